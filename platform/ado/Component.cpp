@@ -1,0 +1,6 @@
+// Placeholder until the component lands.
+#include "platform/ado/Ado.h"
+
+namespace ado {
+void RegisterClasses() {}
+}  // namespace ado

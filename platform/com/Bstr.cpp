@@ -1,0 +1,40 @@
+#include "platform/com/Bstr.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+// The prefix holds the length in bytes, as on the original platform.
+struct Header {
+    std::uint32_t bytes;
+};
+
+Header* HeaderOf(BSTR text) {
+    return reinterpret_cast<Header*>(reinterpret_cast<char*>(text) - sizeof(std::max_align_t));
+}
+}  // namespace
+
+BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
+    const std::size_t prefix = sizeof(std::max_align_t);
+    char* block = static_cast<char*>(std::malloc(prefix + (std::size_t{length} + 1) * sizeof(wchar_t)));
+    if (block == nullptr) return nullptr;
+    reinterpret_cast<Header*>(block)->bytes = length * sizeof(wchar_t);
+    BSTR result = reinterpret_cast<BSTR>(block + prefix);
+    if (text != nullptr && length > 0) std::memcpy(result, text, length * sizeof(wchar_t));
+    result[length] = L'\0';
+    return result;
+}
+
+BSTR SysAllocString(const wchar_t* text) {
+    if (text == nullptr) return nullptr;
+    return SysAllocStringLen(text, static_cast<UINT>(std::wcslen(text)));
+}
+
+void SysFreeString(BSTR text) {
+    if (text != nullptr) std::free(reinterpret_cast<char*>(HeaderOf(text)));
+}
+
+UINT SysStringLen(BSTR text) {
+    return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(wchar_t);
+}

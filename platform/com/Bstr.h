@@ -1,0 +1,19 @@
+#pragma once
+// BSTR: a wide string with a length prefix, so text with any character (an embedded
+// NUL included) survives. A null BSTR is the empty string.
+
+#include <string>
+#include <string_view>
+
+#include "platform/com/WinTypes.h"
+
+using BSTR = wchar_t*;
+
+BSTR SysAllocString(const wchar_t* text);
+BSTR SysAllocStringLen(const wchar_t* text, UINT length);
+void SysFreeString(BSTR text);
+UINT SysStringLen(BSTR text);
+
+namespace com {
+inline std::wstring_view View(BSTR text) { return {text ? text : L"", SysStringLen(text)}; }
+}  // namespace com

@@ -1,0 +1,41 @@
+#include "platform/com/Variant.h"
+
+#include <cstring>
+
+void VariantInit(VARIANT* value) {
+    std::memset(value, 0, sizeof *value);
+    value->vt = VT_EMPTY;
+}
+
+HRESULT VariantClear(VARIANT* value) {
+    if (value == nullptr) return E_POINTER;
+    switch (value->vt) {
+        case VT_BSTR:
+            SysFreeString(value->bstrVal);
+            break;
+        case VT_DISPATCH:
+            if (value->pdispVal != nullptr) value->pdispVal->Release();
+            break;
+        default:
+            break;
+    }
+    VariantInit(value);
+    return S_OK;
+}
+
+HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
+    if (target == nullptr || source == nullptr) return E_POINTER;
+    if (target == source) return S_OK;
+    VariantClear(target);
+    *target = *source;
+    if (source->vt == VT_BSTR && source->bstrVal != nullptr) {
+        target->bstrVal = SysAllocStringLen(source->bstrVal, SysStringLen(source->bstrVal));
+        if (target->bstrVal == nullptr) {
+            VariantInit(target);
+            return E_OUTOFMEMORY;
+        }
+    } else if (source->vt == VT_DISPATCH && source->pdispVal != nullptr) {
+        source->pdispVal->AddRef();
+    }
+    return S_OK;
+}

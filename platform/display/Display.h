@@ -1,0 +1,152 @@
+#pragma once
+// The display: it shows a frame of cells and hands back raw input. All behaviour lives
+// in the framework, so the terminal and the scripted display drive the same code.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace display {
+
+// What a cell shows, by meaning; each display maps roles to colours or, without colour,
+// to plain attributes (reverse, bold, underline) so every role stays readable.
+enum class Role : std::uint8_t {
+    Desktop,        // around the sheet
+    Window,         // page and sheet background
+    Caption,        // the sheet's caption bar
+    CaptionButton,  // the close box
+    Tab,
+    ActiveTab,
+    Label,          // static text
+    Field,          // an editable edit control
+    ReadOnlyField,
+    Button,
+    ListHeader,
+    ListRow,
+    Menu,
+    Dialog,         // a message box
+    StatusBar,      // the bottom key line
+    Notice,         // "terminal too small" and other notices
+    Mark,           // a visible mark standing for a control character
+    ScrollBar,
+};
+
+struct Style {
+    Role role = Role::Desktop;
+    bool selected = false;  // highlighted: selected row, selected text, chosen menu item
+    bool focused = false;   // the control with the keyboard focus
+    bool disabled = false;
+
+    friend bool operator==(const Style&, const Style&) = default;
+};
+
+// One cell. A character two cells wide fills its cell and leaves the next one with
+// ch == 0 (a continuation). Frames never hold control characters.
+struct Cell {
+    char32_t ch = U' ';
+    Style style;
+
+    friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+struct Size {
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Frame {
+    Size size;
+    std::vector<Cell> cells;  // row-major, size.width * size.height
+    int cursorX = 0, cursorY = 0;
+    bool cursorVisible = false;
+
+    explicit Frame(Size s = {}) : size(s), cells(static_cast<std::size_t>(s.width * s.height)) {}
+    Cell& At(int x, int y) { return cells[static_cast<std::size_t>(y * size.width + x)]; }
+    const Cell& At(int x, int y) const { return cells[static_cast<std::size_t>(y * size.width + x)]; }
+};
+
+enum class Key : std::uint16_t {
+    None,
+    Char,  // a printable character in InputEvent::ch
+    Enter, Escape, Tab, Backspace, Delete, Insert,
+    Up, Down, Left, Right, Home, End, PageUp, PageDown,
+    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+};
+
+enum Modifier : std::uint8_t { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
+
+enum class MouseButton : std::uint8_t { Left, Middle, Right };
+
+struct InputEvent {
+    enum class Type : std::uint8_t {
+        Key,
+        MousePress,
+        MouseRelease,
+        MouseMove,  // with a button held
+        WheelUp,
+        WheelDown,
+        Resize,     // the new size is in `size`
+        FocusIn,    // the terminal window gained the focus
+        FocusOut,
+        Hangup,     // input is gone (terminal closed, script ended): close everything
+    };
+    Type type = Type::Key;
+    Key key = Key::None;
+    char32_t ch = 0;            // Key::Char; a control letter comes as 'a'..'z' with ModCtrl
+    std::uint8_t modifiers = ModNone;
+    MouseButton button = MouseButton::Left;
+    int x = 0, y = 0;           // cell of a mouse event
+    Size size;                  // Resize
+
+    static InputEvent KeyPress(Key key, std::uint8_t mods = ModNone) {
+        InputEvent e;
+        e.key = key;
+        e.modifiers = mods;
+        return e;
+    }
+    static InputEvent Char(char32_t c, std::uint8_t mods = ModNone) {
+        InputEvent e;
+        e.key = Key::Char;
+        e.ch = c;
+        e.modifiers = mods;
+        return e;
+    }
+    static InputEvent Mouse(Type type, int x, int y, MouseButton button = MouseButton::Left) {
+        InputEvent e;
+        e.type = type;
+        e.x = x;
+        e.y = y;
+        e.button = button;
+        return e;
+    }
+};
+
+class Display {
+public:
+    virtual ~Display() = default;
+    virtual Size GetSize() const = 0;
+    // Shows a whole frame (of the current size); the display sends only what changed.
+    virtual void Present(const Frame& frame) = 0;
+    // The next input, waiting at most `timeout` (negative: without limit). Nothing when
+    // the time ran out first.
+    virtual std::optional<InputEvent> WaitInput(std::chrono::milliseconds timeout) = 0;
+    // A monotonic clock; the scripted display's clock moves only when its script says.
+    virtual std::chrono::milliseconds Now() const = 0;
+    virtual void Beep() = 0;
+    // Puts the real screen back as it was (the terminal on exit or on a fatal signal).
+    virtual void Restore() {}
+};
+
+// Cells a character takes: 0 (combining), 1, or 2 (wide). Control characters count 1,
+// as they are drawn as a visible mark.
+int CharWidth(char32_t c);
+int TextWidth(std::u32string_view text);
+int TextWidth(std::wstring_view text);
+// The visible mark that stands for a control character (U+2400 block), or c itself.
+char32_t Printable(char32_t c);
+
+}  // namespace display

@@ -1,5 +1,6 @@
 #include "platform/com/Bstr.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>

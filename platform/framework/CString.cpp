@@ -1,0 +1,144 @@
+#include "platform/framework/CString.h"
+
+#include <clocale>
+#include <cstdarg>
+#include <cwchar>
+#include <locale.h>
+
+#include "platform/diagnostics/Log.h"
+
+namespace {
+
+// Rewrites a format of the platform's wide printf into the C library's wide printf,
+// where %s means narrow text.
+std::wstring ToLibraryFormat(const wchar_t* format) {
+    std::wstring out;
+    for (const wchar_t* p = format; *p; ++p) {
+        out += *p;
+        if (*p != L'%') continue;
+        ++p;
+        if (*p == L'%') {
+            out += *p;
+            continue;
+        }
+        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
+        bool narrow = false, wide = false;
+        if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
+            narrow = true;
+            ++p;
+        } else if (*p == L'l' && (p[1] == L's' || p[1] == L'c')) {
+            wide = true;
+            ++p;
+        } else {
+            while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
+        }
+        if (!*p) break;
+        switch (*p) {
+            case L's':
+            case L'c':
+                out += narrow ? L"" : L"l";
+                out += *p;
+                break;
+            case L'S':
+                out += L's';
+                break;
+            case L'C':
+                out += L'c';
+                break;
+            default:
+                out += *p;
+                break;
+        }
+        (void)wide;
+    }
+    return out;
+}
+
+locale_t CLocale() {
+    static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return c;
+}
+
+}  // namespace
+
+void CString::Format(const wchar_t* format, ...) {
+    const std::wstring libraryFormat = ToLibraryFormat(format ? format : L"");
+    const locale_t previous = uselocale(CLocale());
+    std::wstring buffer(256, L'\0');
+    for (;;) {
+        va_list args;
+        va_start(args, format);
+        const int written = std::vswprintf(buffer.data(), buffer.size(), libraryFormat.c_str(), args);
+        va_end(args);
+        if (written >= 0) {
+            buffer.resize(static_cast<std::size_t>(written));
+            break;
+        }
+        // vswprintf answers -1 both for a short buffer and for a bad format.
+        if (buffer.size() >= (std::size_t{1} << 24)) {
+            diag::Write("CString", "Format failed: bad format or output too long");
+            buffer.clear();
+            break;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+    uselocale(previous);
+    m_text = std::move(buffer);
+}
+
+int CString::Replace(const wchar_t* oldText, const wchar_t* newText) {
+    const std::wstring_view from = oldText ? oldText : L"";
+    const std::wstring_view to = newText ? newText : L"";
+    if (from.empty()) return 0;
+    int count = 0;
+    std::wstring result;
+    std::size_t start = 0;
+    for (std::size_t at = m_text.find(from); at != std::wstring::npos; at = m_text.find(from, start)) {
+        result.append(m_text, start, at - start);
+        result.append(to);
+        start = at + from.size();
+        ++count;
+    }
+    if (count == 0) return 0;
+    result.append(m_text, start);
+    m_text = std::move(result);
+    return count;
+}
+
+int CString::Replace(wchar_t oldChar, wchar_t newChar) {
+    int count = 0;
+    for (wchar_t& c : m_text) {
+        if (c == oldChar) {
+            c = newChar;
+            ++count;
+        }
+    }
+    return count;
+}
+
+CString CString::Left(int count) const {
+    return CString(std::wstring(m_text.substr(0, count < 0 ? 0 : static_cast<std::size_t>(count))));
+}
+
+CString CString::Mid(int first, int count) const {
+    if (first < 0) first = 0;
+    if (static_cast<std::size_t>(first) >= m_text.size()) return CString();
+    const std::size_t n = count < 0 ? std::wstring::npos : static_cast<std::size_t>(count);
+    return CString(m_text.substr(static_cast<std::size_t>(first), n));
+}
+
+int CString::Find(const wchar_t* text, int start) const {
+    if (start < 0) start = 0;
+    const std::size_t at = m_text.find(text ? text : L"", static_cast<std::size_t>(start));
+    return at == std::wstring::npos ? -1 : static_cast<int>(at);
+}
+
+CString& CString::Trim() {
+    const std::size_t first = m_text.find_first_not_of(L" \t\r\n");
+    if (first == std::wstring::npos) {
+        m_text.clear();
+    } else {
+        m_text = m_text.substr(first, m_text.find_last_not_of(L" \t\r\n") - first + 1);
+    }
+    return *this;
+}

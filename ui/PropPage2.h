@@ -1,0 +1,32 @@
+#pragma once
+// The View Movies page: the current movie's details, read-only, one movie at a time.
+
+#include "platform/framework/Afx.h"
+#include "res/resource.h"
+
+class CPropPage2 : public CPropertyPage {
+    DECLARE_DYNCREATE(CPropPage2)
+
+  public:
+    CPropPage2();
+    virtual ~CPropPage2();
+
+    enum { IDD = IDD_VIEW_PAGE };
+    int m_nHour;
+    int m_nMinute;
+    float m_fRating;
+    CString m_strTitle;
+    CString m_strDesc;
+
+  protected:
+    virtual void DoDataExchange(CDataExchange* pDX);
+
+  public:
+    virtual BOOL OnSetActive();
+
+  protected:
+    afx_msg void OnNextMovie();
+    afx_msg void OnPreviousMovie();
+    void ShowCurrentMovie();
+    DECLARE_MESSAGE_MAP()
+};

@@ -30,6 +30,14 @@ inline constexpr HRESULT ADO_E_PROVIDERNOTFOUND = MakeHResult(0x800A0E7A); // un
 inline constexpr HRESULT DB_E_NOTADATABASE = MakeHResult(0x80040E76);
 inline constexpr HRESULT DB_E_OBJECTOPEN = MakeHResult(0x80040E05);   // already open
 inline constexpr HRESULT DB_E_OBJECTCLOSED = MakeHResult(0x80040E78); // operation needs an open object
+// The component's own codes, as ADO answers them (0x800A0000 + the ADO error number).
+inline constexpr HRESULT ADO_E_INVALIDARGUMENT = MakeHResult(0x800A0BB9);   // 3001
+inline constexpr HRESULT ADO_E_NOCURRENTRECORD = MakeHResult(0x800A0BCD);   // 3021: at EOF or BOF
+inline constexpr HRESULT ADO_E_ITEMNOTFOUND = MakeHResult(0x800A0CC1);      // 3265: no such column
+inline constexpr HRESULT ADO_E_OBJECTCLOSED = MakeHResult(0x800A0E78);      // 3704: object is closed
+inline constexpr HRESULT ADO_E_INVALIDCONNECTION = MakeHResult(0x800A0E7D); // 3709: not an open connection
+inline constexpr HRESULT DB_E_DELETEDROW = MakeHResult(0x80040E23);  // another program deleted the row
+inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070); // disk full
 
 struct Field : IDispatch {
     virtual HRESULT get_Value(VARIANT* value) = 0;

@@ -36,6 +36,7 @@ public:
     virtual HRESULT Column(int index, VARIANT* value) = 0;
 };
 
+// The component destroys every cursor of a session before it closes or destroys it.
 class Session {
 public:
     virtual ~Session() = default;

@@ -1,0 +1,354 @@
+#include "store/Database.h"
+
+#include <string>
+
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Text.h"
+#include "platform/diagnostics/Log.h"
+#include "platform/framework/Assert.h"
+#include "platform/framework/InitOrder.h"
+#include "platform/shell/Shell.h"
+#include "store/ConnectionString.h"
+#include "store/FieldValue.h"
+#include "store/Settings.h"
+
+CMovieDatabase theDatabase AFX_INIT_SERVICES;
+
+namespace {
+const wchar_t kCreateTable[] =
+    L"CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, nMinute int, "
+    L"fRating float)";
+const wchar_t kSelectAll[] = L"SELECT * FROM Video";
+const DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
+
+// A string literal cannot carry a NUL through the statement text: it would end the text
+// there and change what the statement means.
+bool HoldsNul(const CString& str) {
+    return str.View().find(L'\0') != std::wstring_view::npos;
+}
+}  // namespace
+
+void ReportError(HRESULT hr) {
+    if (SUCCEEDED(hr))
+        return;
+    CString strError;
+    strError.Format(L"%x", static_cast<unsigned>(hr));
+    MessageBoxW(NULL, strError, NULL, MB_OK);
+}
+
+CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
+    HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+
+    hr = CoCreateInstance(CLSID_Connection, NULL, kContext, IID_Connection,
+                          reinterpret_cast<LPVOID*>(&m_pConnection));
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+
+    hr = CoCreateInstance(CLSID_Recordset, NULL, kContext, IID_Recordset,
+                          reinterpret_cast<LPVOID*>(&m_pRecordset));
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+
+    VariantInit(&m_varConnection);
+
+    const store::ConnectionSettings settings = store::ReadConnectionSettings();
+    const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
+    if (!strQuotedPassword.empty())
+        diag::RegisterSecret(com::ToUtf8(strQuotedPassword));
+
+    // The credentials travel only inside the connection string.
+    BSTR bstrConnect = SysAllocString(store::BuildConnectionString(settings).c_str());
+    BSTR bstrUser = SysAllocString(L"");
+    BSTR bstrPassword = SysAllocString(L"");
+    if (HasInstances("connect")) {
+        hr = m_pConnection->Open(bstrConnect, bstrUser, bstrPassword, adConnectUnspecified);
+    } else {
+        hr = E_POINTER;
+    }
+    SysFreeString(bstrPassword);
+    SysFreeString(bstrUser);
+    SysFreeString(bstrConnect);
+    if (FAILED(hr)) {
+        CString strMessage = CString(L"Could not connect to ") + CString(settings.server) +
+                             CString(L".  Please contact the author.");
+        MessageBoxW(NULL, strMessage, NULL, MB_OK);
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    }
+
+    m_varConnection.pdispVal = m_pConnection;
+    m_varConnection.vt = VT_DISPATCH;
+}
+
+CMovieDatabase::~CMovieDatabase() {
+    if (m_pRecordset != NULL)
+        CloseIfOpen();
+    if (m_pConnection != NULL) {
+        HRESULT hr = m_pConnection->Close();
+        if (FAILED(hr))
+            AfxAssertFailedLine(__FILE__, __LINE__);
+    }
+    if (m_pRecordset == NULL || m_pConnection == NULL) {
+        diag::Write("store", "teardown: a data-access instance was never created");
+    }
+
+    // m_varConnection only lends the connection pointer; the store's own reference goes below.
+    VariantInit(&m_varConnection);
+    if (m_pRecordset != NULL)
+        m_pRecordset->Release();
+    m_pRecordset = NULL;
+    if (m_pConnection != NULL)
+        m_pConnection->Release();
+    m_pConnection = NULL;
+
+    CoUninitialize();
+}
+
+bool CMovieDatabase::Navigate(int nMode, int n) {
+    if (nMode == NAV_OPEN) {
+        if (!HasInstances("Navigate"))
+            return false;
+
+        VARIANT varSource;
+        VariantInit(&varSource);
+        varSource.vt = VT_BSTR;
+        varSource.bstrVal = SysAllocString(kCreateTable);
+        // The table usually exists already; whatever the outcome, nobody is told.
+        m_pRecordset->Open(varSource, m_varConnection, adOpenDynamic, adLockOptimistic,
+                           adCmdUnknown);
+        SysFreeString(varSource.bstrVal);
+        com::ClearErrorInfo();
+
+        CloseIfOpen();
+        SendStatement(kSelectAll);
+
+        if (IsEOF())
+            return false;
+        for (int i = 0; i < n; i++) {
+            m_pRecordset->MoveNext();
+            com::ClearErrorInfo();
+            if (IsEOF())
+                return false;
+        }
+        return true;
+    }
+
+    if (nMode == NAV_MOVE && n == 1) {
+        if (!HasInstances("Navigate"))
+            return false;
+        m_pRecordset->MoveNext();
+        com::ClearErrorInfo();
+        return !IsEOF();
+    }
+    if (nMode == NAV_MOVE && n == -1) {
+        if (!HasInstances("Navigate"))
+            return false;
+        m_pRecordset->MovePrevious();
+        com::ClearErrorInfo();
+        return !IsBOF();
+    }
+    return true;
+}
+
+bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
+    if (!HasInstances("GetCurrentMovie"))
+        return false;
+    if (!IsOpen())
+        return false;
+
+    VARIANT varValue;
+    VariantInit(&varValue);
+
+    Fields* pFields = NULL;
+    HRESULT hr = m_pRecordset->get_Fields(&pFields);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+
+    for (int nColumn = 0; nColumn < 5; nColumn++) {
+        ReadValue(SUCCEEDED(hr) ? pFields : NULL, nColumn, &varValue);
+        switch (nColumn) {
+            case 0:
+                rec.m_strTitle = FieldValueAsText(varValue);
+                break;
+            case 1:
+                rec.m_strDesc = FieldValueAsText(varValue);
+                break;
+            case 2:
+                rec.m_nHour = FieldValueAsInt(varValue);
+                break;
+            case 3:
+                rec.m_nMinute = FieldValueAsInt(varValue);
+                break;
+            case 4:
+                rec.m_fRating = FieldValueAsFloat(varValue);
+                break;
+        }
+        VariantClear(&varValue);
+    }
+
+    if (SUCCEEDED(hr) && pFields != NULL)
+        pFields->Release();
+    return true;
+}
+
+bool CMovieDatabase::AddMovie(CMovieRecord rec) {
+    if (!HasInstances("AddMovie"))
+        return false;
+
+    CloseIfOpen();
+
+    if (HoldsNul(rec.m_strTitle) || HoldsNul(rec.m_strDesc)) {
+        diag::Write("store", "AddMovie: a title or description holding a NUL is not stored");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    rec.m_strTitle.Replace(L"'", L"''");
+    rec.m_strDesc.Replace(L"'", L"''");
+
+    CString strStatement;
+    strStatement.Format(
+        L"INSERT INTO Video (sTitle, sDesc, nHour, nMinute, fRating) VALUES ('%s', '%s', %d, "
+        L"%d, %g)",
+        static_cast<LPCWSTR>(rec.m_strTitle), static_cast<LPCWSTR>(rec.m_strDesc), rec.m_nHour,
+        rec.m_nMinute, static_cast<double>(rec.m_fRating));
+    return SUCCEEDED(SendStatement(strStatement));
+}
+
+bool CMovieDatabase::DeleteMovie(int nIndex) {
+    if (!Navigate(NAV_OPEN, nIndex))
+        return false;
+
+    VARIANT varValue;
+    VariantInit(&varValue);
+
+    Fields* pFields = NULL;
+    HRESULT hr = m_pRecordset->get_Fields(&pFields);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    if (SUCCEEDED(hr)) {
+        hr = ReadValue(pFields, 0, &varValue);
+        if (pFields != NULL)
+            pFields->Release();
+    }
+    // Without a delivered title the statement would name the wrong movies.
+    const bool bHaveTitle = SUCCEEDED(hr) && varValue.vt != VT_NULL && varValue.vt != VT_EMPTY;
+    CString strTitle = FieldValueAsText(varValue);
+    VariantClear(&varValue);
+
+    CloseIfOpen();
+
+    if (!bHaveTitle) {
+        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
+                                 " could not be read; nothing deleted");
+        return false;
+    }
+    if (HoldsNul(strTitle)) {
+        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
+                                 " holds a NUL; nothing deleted");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+
+    strTitle.Replace(L"'", L"''");
+    CString strStatement;
+    strStatement.Format(L"DELETE Video WHERE sTitle = '%s'", static_cast<LPCWSTR>(strTitle));
+    return SUCCEEDED(SendStatement(strStatement));
+}
+
+// Every operation goes through both instances; a failed creation is answered here.
+bool CMovieDatabase::HasInstances(const char* operation) const {
+    if (m_pConnection != NULL && m_pRecordset != NULL)
+        return true;
+    diag::Write("store", std::string(operation) +
+                             ": no Connection or Recordset instance (its creation failed)");
+    return false;
+}
+
+// A failed read counts as closed: nothing is read from or closed on it.
+bool CMovieDatabase::IsOpen() {
+    LONG lState = adStateClosed;
+    HRESULT hr = m_pRecordset->get_State(&lState);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        return false;
+    }
+    return lState == adStateOpen;
+}
+
+// A failed read counts as EOF, so no row is claimed that was not reached.
+bool CMovieDatabase::IsEOF() {
+    VARIANT_BOOL bEOF = VARIANT_TRUE;
+    HRESULT hr = m_pRecordset->get_EOF(&bEOF);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        return true;
+    }
+    return bEOF != VARIANT_FALSE;
+}
+
+bool CMovieDatabase::IsBOF() {
+    VARIANT_BOOL bBOF = VARIANT_TRUE;
+    HRESULT hr = m_pRecordset->get_BOF(&bBOF);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        return true;
+    }
+    return bBOF != VARIANT_FALSE;
+}
+
+void CMovieDatabase::CloseIfOpen() {
+    if (!IsOpen())
+        return;
+    HRESULT hr = m_pRecordset->Close();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+}
+
+// Reads one column of the current row into pValue, which stays empty when nothing was
+// delivered. Only the title's read reaches the user.
+HRESULT CMovieDatabase::ReadValue(Fields* pFields, int nColumn, VARIANT* pValue) {
+    VariantInit(pValue);
+    if (pFields == NULL)
+        return E_POINTER;
+
+    VARIANT varIndex;
+    VariantInit(&varIndex);
+    varIndex.vt = VT_I4;
+    varIndex.lVal = nColumn;
+
+    Field* pField = NULL;
+    HRESULT hr = pFields->get_Item(varIndex, &pField);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        return hr;
+    }
+    if (pField == NULL)
+        return E_POINTER;
+
+    hr = pField->get_Value(pValue);
+    if (nColumn == 0)
+        ReportError(hr);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        VariantInit(pValue);
+    }
+    pField->Release();
+    return hr;
+}
+
+HRESULT CMovieDatabase::SendStatement(const CString& strStatement) {
+    VARIANT varSource;
+    VariantInit(&varSource);
+    varSource.vt = VT_BSTR;
+    varSource.bstrVal = SysAllocString(strStatement);
+
+    HRESULT hr = m_pRecordset->Open(varSource, m_varConnection, adOpenDynamic, adLockOptimistic,
+                                    adCmdUnknown);
+    ReportError(hr);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+
+    SysFreeString(varSource.bstrVal);
+    return hr;
+}

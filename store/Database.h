@@ -1,0 +1,40 @@
+#pragma once
+// The movie store: the one connection and the one recordset every page works through.
+
+#include "platform/ado/Ado.h"
+#include "store/Record.h"
+
+// Modes of Navigate.
+inline constexpr int NAV_OPEN = 2;  // (re)open the movie rows and advance to row n
+inline constexpr int NAV_MOVE = 8;  // one row forward (n = 1) or back (n = -1)
+
+// Shows a failure code in hexadecimal; other codes show nothing.
+void ReportError(HRESULT hr);
+
+class CMovieDatabase {
+  public:
+    CMovieDatabase();
+    ~CMovieDatabase();
+    CMovieDatabase(const CMovieDatabase&) = delete;
+    CMovieDatabase& operator=(const CMovieDatabase&) = delete;
+
+    bool Navigate(int nMode, int n);
+    bool GetCurrentMovie(CMovieRecord& rec);
+    bool AddMovie(CMovieRecord rec);
+    bool DeleteMovie(int nIndex);
+
+  private:
+    bool HasInstances(const char* operation) const;
+    bool IsOpen();
+    bool IsEOF();
+    bool IsBOF();
+    void CloseIfOpen();
+    HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
+    HRESULT SendStatement(const CString& strStatement);
+
+    Connection* m_pConnection;
+    Recordset* m_pRecordset;
+    VARIANT m_varConnection;
+};
+
+extern CMovieDatabase theDatabase;

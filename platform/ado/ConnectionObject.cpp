@@ -1,0 +1,104 @@
+#include "platform/ado/ConnectionObject.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/ado/ConnectionString.h"
+#include "platform/ado/EngineChoice.h"
+#include "platform/ado/Failure.h"
+#include "platform/ado/RecordsetObject.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Text.h"
+#include "platform/diagnostics/Log.h"
+
+namespace ado {
+
+HRESULT ConnectionObject::Create(IUnknown** created) {
+    *created = new ConnectionObject();
+    return S_OK;
+}
+
+ConnectionObject::~ConnectionObject() {
+    CloseSession();
+}
+
+HRESULT ConnectionObject::QueryInterface(REFIID iid, void** object) {
+    return AnswerQuery(iid, object, {IID_IDispatch, IID_Connection});
+}
+
+HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password,
+                               LONG /*options*/) {
+    com::ClearErrorInfo();
+    if (m_session)
+        return Fail("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
+    ConnectionString parsed;
+    std::size_t errorAt = 0;
+    if (FAILED(ParseConnectionString(com::View(connectionString), parsed, errorAt))) {
+        // The string holds the password: say where it went wrong, never what it says.
+        return Fail("Connection.Open", DB_E_BADINITSTRING,
+                    "malformed connection string at character " + std::to_string(errorAt + 1));
+    }
+    ConnectionInfo info{parsed.Get(L"ViaDB Remote Server"), parsed.Get(L"Initial Catalog"),
+                        parsed.Get(L"User ID"), parsed.Get(L"Password")};
+    if (SysStringLen(userId) > 0)
+        info.userId = com::View(userId);
+    if (SysStringLen(password) > 0)
+        info.password = com::View(password);
+    if (!info.password.empty())
+        diag::RegisterSecret(com::ToUtf8(info.password));
+
+    const std::string call =
+        "Connection.Open of server \"" + com::ToPrintable(com::ToUtf8(info.server)) + "\"";
+    std::unique_ptr<Engine> engine;
+    if (const HRESULT hr = ChooseEngine(info.server, engine); FAILED(hr))
+        return Failed(call, hr);
+    std::unique_ptr<Session> session;
+    if (const HRESULT hr = engine->Open(info, session); FAILED(hr))
+        return Failed(call, hr);
+    if (!session)
+        return Fail(call, E_UNEXPECTED, "the engine opened no session");
+    m_engine = std::move(engine);
+    m_session = std::move(session);
+    return S_OK;
+}
+
+void ConnectionObject::CloseSession() {
+    // Every open recordset holds a reference, and the caller of Close holds one, so
+    // abandoning them cannot delete this object.
+    while (!m_recordsets.empty())
+        m_recordsets.back()->Abandon();
+    if (m_session) {
+        if (const HRESULT hr = m_session->Close(); FAILED(hr))
+            Failed("Connection.Close", hr);
+    }
+    m_session.reset();
+    m_engine.reset();
+}
+
+HRESULT ConnectionObject::Close() {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return Fail("Connection.Close", ADO_E_OBJECTCLOSED,
+                    "operation is not allowed when the connection is closed");
+    }
+    CloseSession();
+    return S_OK;
+}
+
+HRESULT ConnectionObject::get_State(LONG* state) {
+    com::ClearErrorInfo();
+    if (state == nullptr)
+        return Fail("Connection.State", E_POINTER, "no place for the state");
+    *state = m_session ? adStateOpen : adStateClosed;
+    return S_OK;
+}
+
+void ConnectionObject::Attach(RecordsetObject* recordset) {
+    m_recordsets.push_back(recordset);
+}
+
+void ConnectionObject::Detach(RecordsetObject* recordset) {
+    std::erase(m_recordsets, recordset);
+}
+
+}  // namespace ado

@@ -1,0 +1,131 @@
+#include "platform/ado/sqlite/SqliteCursor.h"
+
+#include <string>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/sqlite/Errors.h"
+#include "platform/ado/sqlite/Values.h"
+#include "platform/com/ErrorInfo.h"
+
+namespace ado::sqlite {
+namespace {
+HRESULT RowVanished() {
+    com::SetErrorInfo(DB_E_DELETEDROW, "the row is no longer in the table (deleted meanwhile)");
+    return DB_E_DELETEDROW;
+}
+}  // namespace
+
+SqliteCursor::SqliteCursor(Database db, Statement query, Statement lookup)
+    : m_db(std::move(db)), m_query(std::move(query)), m_lookup(std::move(lookup)) {}
+
+HRESULT SqliteCursor::StepQuery(bool& gotRow) {
+    const int result = sqlite3_step(m_query.get());
+    if (result == SQLITE_ROW) {
+        ++m_queryRow;
+        gotRow = true;
+        return S_OK;
+    }
+    gotRow = false;
+    // Reset also after the last row, so the query holds no read lock while the user looks.
+    sqlite3_reset(m_query.get());
+    m_queryRow = -1;
+    if (result == SQLITE_DONE)
+        return S_OK;
+    return Fail(m_db.get(), result);
+}
+
+HRESULT SqliteCursor::SeekQuery(std::int64_t row) {
+    if (m_queryRow > row) {
+        sqlite3_reset(m_query.get());
+        m_queryRow = -1;
+    }
+    while (m_queryRow < row) {
+        bool gotRow = false;
+        if (const HRESULT hr = StepQuery(gotRow); FAILED(hr))
+            return hr;
+        if (!gotRow)
+            return RowVanished();
+    }
+    return S_OK;
+}
+
+HRESULT SqliteCursor::Next(bool& onRow) {
+    onRow = false;
+    if (m_position >= m_seen && m_finished)
+        return S_OK;
+    const std::int64_t target = m_position + 1;
+    if (target < m_seen) {
+        m_position = target;
+        onRow = true;
+        return S_OK;
+    }
+    if (!Keyed() && m_queryRow != m_seen - 1) {
+        if (const HRESULT hr = SeekQuery(m_seen - 1); FAILED(hr))
+            return hr;
+    }
+    bool gotRow = false;
+    if (const HRESULT hr = StepQuery(gotRow); FAILED(hr))
+        return hr;
+    if (gotRow) {
+        if (Keyed())
+            m_rowids.push_back(sqlite3_column_int64(m_query.get(), 0));
+        ++m_seen;
+    } else {
+        m_finished = true;
+    }
+    m_position = target;
+    onRow = gotRow;
+    return S_OK;
+}
+
+HRESULT SqliteCursor::Previous(bool& onRow) {
+    if (m_position >= 0)
+        --m_position;
+    onRow = m_position >= 0;
+    return S_OK;
+}
+
+int SqliteCursor::ColumnCount() const {
+    return sqlite3_column_count(m_query.get()) - (Keyed() ? 1 : 0);
+}
+
+HRESULT SqliteCursor::LookUp() {
+    if (m_lookupRow == m_position)
+        return S_OK;
+    sqlite3_reset(m_lookup.get());
+    m_lookupRow = -1;
+    sqlite3_bind_int64(m_lookup.get(), 1, m_rowids[static_cast<std::size_t>(m_position)]);
+    const int result = sqlite3_step(m_lookup.get());
+    if (result == SQLITE_ROW) {
+        m_lookupRow = m_position;
+        return S_OK;
+    }
+    sqlite3_reset(m_lookup.get());
+    return result == SQLITE_DONE ? RowVanished() : Fail(m_db.get(), result);
+}
+
+HRESULT SqliteCursor::Column(int index, VARIANT* value) {
+    if (value == nullptr)
+        return E_POINTER;
+    VariantInit(value);
+    if (m_position < 0 || m_position >= m_seen) {
+        com::SetErrorInfo(ADO_E_NOCURRENTRECORD, "no current row");
+        return ADO_E_NOCURRENTRECORD;
+    }
+    if (index < 0 || index >= ColumnCount()) {
+        com::SetErrorInfo(ADO_E_ITEMNOTFOUND, "no column " + std::to_string(index));
+        return ADO_E_ITEMNOTFOUND;
+    }
+    if (!Keyed()) {
+        if (const HRESULT hr = SeekQuery(m_position); FAILED(hr))
+            return hr;
+        return ReadColumn(m_query.get(), index, value);
+    }
+    if (m_position == m_queryRow)
+        return ReadColumn(m_query.get(), index + 1, value);
+    if (const HRESULT hr = LookUp(); FAILED(hr))
+        return hr;
+    return ReadColumn(m_lookup.get(), index, value);
+}
+
+}  // namespace ado::sqlite

@@ -1,0 +1,120 @@
+#include "platform/ado/sqlite/SqliteEngine.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/sqlite/Errors.h"
+#include "platform/ado/sqlite/SqliteSession.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Text.h"
+#include "platform/diagnostics/Log.h"
+
+namespace ado::sqlite {
+namespace {
+// Creates every missing folder of `path` private to the user (mode 0700), as the data
+// folders of the XDG layout are.
+std::error_code MakeFolders(const std::filesystem::path& path) {
+    std::filesystem::path built;
+    for (const std::filesystem::path& part : path) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST)
+            continue;
+        return {errno, std::generic_category()};
+    }
+    std::error_code error;
+    if (!std::filesystem::is_directory(path, error))
+        return std::make_error_code(std::errc::not_a_directory);
+    return {};
+}
+
+HRESULT CannotOpen(const std::string& what) {
+    com::SetErrorInfo(DB_E_CANTCONNECT, what);
+    return DB_E_CANTCONNECT;
+}
+
+// Reading the journal mode makes SQLite read the file's header, so a file that is not a
+// database fails here rather than at the first statement. Write-ahead logging lets other
+// programs write while a recordset stands on a row and this one reads.
+HRESULT Prepare(sqlite3* db) {
+    sqlite3_stmt* raw = nullptr;
+    int result = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &raw, nullptr);
+    Statement mode(raw);
+    if (result == SQLITE_OK)
+        result = sqlite3_step(mode.get());
+    if (result != SQLITE_ROW)
+        return Fail(db, result);
+    const unsigned char* current = sqlite3_column_text(mode.get(), 0);
+    const bool wal =
+        current != nullptr && std::strcmp(reinterpret_cast<const char*>(current), "wal") == 0;
+    mode.reset();
+    if (wal || sqlite3_db_readonly(db, "main") == 1)
+        return S_OK;
+    char* error = nullptr;
+    if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &error) != SQLITE_OK) {
+        diag::Write("ado.sqlite", std::string("write-ahead log not enabled: ") +
+                                      (error != nullptr ? error : "unknown error"));
+    }
+    sqlite3_free(error);
+    return S_OK;
+}
+
+class SqliteEngine final : public Engine {
+  public:
+    explicit SqliteEngine(std::filesystem::path directory) : m_directory(std::move(directory)) {}
+
+    HRESULT Open(const ConnectionInfo& info, std::unique_ptr<Session>& session) override {
+        session.reset();
+        if (!IsPlainName(info.catalog)) {
+            com::SetErrorInfo(
+                E_INVALIDARG,
+                "the Initial Catalog must be a plain name: it names the database file");
+            return E_INVALIDARG;
+        }
+        if (m_directory.empty())
+            return CannotOpen("no folder for the database (HOME is not set)");
+        if (const std::error_code error = MakeFolders(m_directory)) {
+            return CannotOpen("cannot create the data folder " + m_directory.string() + ": " +
+                              error.message());
+        }
+        const std::filesystem::path file = m_directory / (com::ToUtf8(info.catalog) + ".db");
+        sqlite3* raw = nullptr;
+        const int result = sqlite3_open_v2(
+            file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE,
+            nullptr);
+        Database db = AdoptDatabase(raw);
+        if (result != SQLITE_OK)
+            return Fail(raw, result, file.string());
+        sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        if (const HRESULT hr = Prepare(raw); FAILED(hr)) {
+            com::SetErrorInfo(hr, com::LastErrorText() + " (" + file.string() + ")");
+            return hr;
+        }
+        session = std::make_unique<SqliteSession>(std::move(db));
+        return S_OK;
+    }
+
+  private:
+    std::filesystem::path m_directory;
+};
+}  // namespace
+
+bool IsPlainName(std::wstring_view catalog) {
+    if (catalog.empty() || catalog.find(L"..") != std::wstring_view::npos)
+        return false;
+    for (const wchar_t c : catalog) {
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Engine> MakeEngine(std::filesystem::path directory) {
+    return std::make_unique<SqliteEngine>(std::move(directory));
+}
+
+}  // namespace ado::sqlite

@@ -1,0 +1,118 @@
+#include "platform/ado/sqlite/SqliteSession.h"
+
+#include <optional>
+#include <string_view>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/SqlTokens.h"
+#include "platform/ado/sqlite/Dialect.h"
+#include "platform/ado/sqlite/Errors.h"
+#include "platform/ado/sqlite/SqliteCursor.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Text.h"
+
+namespace ado::sqlite {
+namespace {
+// True when nothing but blanks and semicolons follow the first statement.
+bool NothingMore(std::string_view tail) {
+    const std::wstring rest = com::FromUtf8(tail);
+    for (const sql::Token& token : sql::Tokenize(rest)) {
+        if (sql::IsBlank(token))
+            continue;
+        if (token.kind == sql::TokenKind::Symbol && rest[token.offset] == L';')
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool SameName(const char* name, std::string_view alias) {
+    const std::string_view text = name != nullptr ? name : "";
+    if (text.size() != alias.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char lower = text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i];
+        if (lower != alias[i])
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
+HRESULT SqliteSession::Run(sqlite3_stmt* statement) {
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(statement);
+    return result == SQLITE_DONE ? S_OK : Fail(m_db.get(), result);
+}
+
+HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) {
+    rows.reset();
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    const std::wstring adapted = AdaptStatement(statement);
+    const std::string sql = com::ToUtf8(adapted);
+    sqlite3_stmt* raw = nullptr;
+    const char* tail = nullptr;
+    const int result =
+        sqlite3_prepare_v2(m_db.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, &tail);
+    Statement prepared(raw);
+    if (result != SQLITE_OK)
+        return Fail(m_db.get(), result);
+    if (!prepared) {
+        com::SetErrorInfo(DB_E_ERRORSINCOMMAND, "the statement is empty");
+        return DB_E_ERRORSINCOMMAND;
+    }
+    // SQLite would run the first statement and silently drop the rest.
+    if (tail != nullptr && !NothingMore(tail)) {
+        com::SetErrorInfo(DB_E_ERRORSINCOMMAND, "only one statement can be run at a time");
+        return DB_E_ERRORSINCOMMAND;
+    }
+    if (sqlite3_column_count(prepared.get()) == 0)
+        return Run(prepared.get());
+    rows = MakeCursor(adapted, std::move(prepared));
+    return S_OK;
+}
+
+std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, Statement query) {
+    const std::optional<std::wstring> table = SelectAllTable(adapted);
+    if (!table)
+        return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
+    const int columns = sqlite3_column_count(query.get());
+    const std::string name = com::ToUtf8(*table);
+    for (const char* alias : {"rowid", "_rowid_", "oid"}) {
+        // A table with a column of that name hides the real rowid under it.
+        bool shadowed = false;
+        for (int i = 0; i < columns; ++i) {
+            shadowed = shadowed || SameName(sqlite3_column_name(query.get(), i), alias);
+        }
+        if (shadowed)
+            continue;
+        Statement keyed;
+        Statement lookup;
+        if (Prepare("SELECT " + std::string(alias) + ", * FROM " + name, keyed) &&
+            Prepare("SELECT * FROM " + name + " WHERE " + alias + " = ?1", lookup) &&
+            sqlite3_column_count(keyed.get()) == columns + 1) {
+            return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup));
+        }
+    }
+    // Views and WITHOUT ROWID tables have no rowid.
+    return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
+}
+
+bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
+    sqlite3_stmt* raw = nullptr;
+    const int result =
+        sqlite3_prepare_v2(m_db.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
+    prepared.reset(raw);
+    return result == SQLITE_OK && raw != nullptr;
+}
+
+HRESULT SqliteSession::Close() {
+    m_db.reset();
+    return S_OK;
+}
+
+}  // namespace ado::sqlite

@@ -1,0 +1,27 @@
+#pragma once
+// One open SQLite database file.
+
+#include <string>
+
+#include "platform/ado/Engine.h"
+#include "platform/ado/sqlite/Handles.h"
+
+namespace ado::sqlite {
+
+class SqliteSession final : public Session {
+  public:
+    explicit SqliteSession(Database db) : m_db(std::move(db)) {}
+
+    HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) override;
+    HRESULT Close() override;
+
+  private:
+    // Prepares without recording a failure; for statements of our own that may not apply.
+    bool Prepare(const std::string& sql, Statement& prepared);
+    HRESULT Run(sqlite3_stmt* statement);
+    std::unique_ptr<Cursor> MakeCursor(const std::wstring& adapted, Statement query);
+
+    Database m_db;
+};
+
+}  // namespace ado::sqlite

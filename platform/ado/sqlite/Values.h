@@ -1,0 +1,14 @@
+#pragma once
+// One column of a SQLite row as a VARIANT: TEXT and BLOB as VT_BSTR (decoded as UTF-8,
+// invalid bytes as U+FFFD), INTEGER as VT_I4 when it fits 32 bits and VT_R8 otherwise,
+// REAL as VT_R8, NULL as VT_NULL.
+
+#include <sqlite3.h>
+
+#include "platform/com/Variant.h"
+
+namespace ado::sqlite {
+
+HRESULT ReadColumn(sqlite3_stmt* statement, int column, VARIANT* value);
+
+}  // namespace ado::sqlite

@@ -38,6 +38,9 @@ inline constexpr HRESULT ADO_E_OBJECTCLOSED = MakeHResult(0x800A0E78);      // 3
 inline constexpr HRESULT ADO_E_INVALIDCONNECTION = MakeHResult(0x800A0E7D); // 3709: not an open connection
 inline constexpr HRESULT DB_E_DELETEDROW = MakeHResult(0x80040E23);  // another program deleted the row
 inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070); // disk full
+// The server reads backslashes in string literals as escapes (standard_conforming_strings
+// off), so a literal with only its quotes doubled could change the statement.
+inline constexpr HRESULT DB_E_NONSTANDARDSTRINGS = MakeHResult(0x80040201);
 
 struct Field : IDispatch {
     virtual HRESULT get_Value(VARIANT* value) = 0;

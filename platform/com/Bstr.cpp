@@ -17,6 +17,8 @@ Header* HeaderOf(BSTR text) {
 }  // namespace
 
 BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
+    // The prefix counts bytes in 32 bits; a longer text could not say its own length.
+    if (length > (UINT32_MAX - sizeof(wchar_t)) / sizeof(wchar_t)) return nullptr;
     const std::size_t prefix = sizeof(std::max_align_t);
     char* block = static_cast<char*>(std::malloc(prefix + (std::size_t{length} + 1) * sizeof(wchar_t)));
     if (block == nullptr) return nullptr;

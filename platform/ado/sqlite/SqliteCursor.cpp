@@ -51,12 +51,14 @@ HRESULT SqliteCursor::SeekQuery(std::int64_t row) {
 
 HRESULT SqliteCursor::Next(bool& onRow) {
     onRow = false;
-    if (m_position >= m_seen && m_finished)
-        return S_OK;
     const std::int64_t target = m_position + 1;
     if (target < m_seen) {
         m_position = target;
         onRow = true;
+        return S_OK;
+    }
+    if (m_finished) {
+        m_position = m_seen;
         return S_OK;
     }
     if (!Keyed() && m_queryRow != m_seen - 1) {

@@ -1,0 +1,140 @@
+#include "platform/ado/postgres/Connect.h"
+
+#include <poll.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/postgres/Errors.h"
+#include "platform/com/Text.h"
+
+namespace ado::postgres {
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// libpq's own reading of connect_timeout: none when zero or less, at least two seconds.
+int TimeoutSeconds(PGconn* conn) {
+    int seconds = 0;
+    PQconninfoOption* options = PQconninfo(conn);
+    for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
+         ++option) {
+        if (std::string_view(option->keyword) == "connect_timeout" && option->val != nullptr) {
+            seconds = std::atoi(option->val);
+        }
+    }
+    PQconninfoFree(options);
+    if (seconds <= 0)
+        return 0;
+    return seconds < 2 ? 2 : seconds;
+}
+
+std::string Where(const ServerAddress& address) {
+    return "server " + address.host + (address.port.empty() ? "" : " port " + address.port);
+}
+
+HRESULT Refused(PGconn* conn) {
+    const std::string message = PQerrorMessage(conn);
+    return Record(CodeForConnectFailure(conn, message), OneLine(message));
+}
+
+// Drives the connection attempt, so that the verbose error form (with the SQLSTATE, which
+// tells a refused login apart) is in force from the first message on.
+HRESULT Complete(PGconn* conn, const ServerAddress& address) {
+    const int timeout = TimeoutSeconds(conn);
+    PostgresPollingStatusType status = PGRES_POLLING_WRITING;
+    int socket = -1;
+    Clock::time_point deadline;
+    while (status != PGRES_POLLING_OK) {
+        if (status == PGRES_POLLING_FAILED)
+            return Refused(conn);
+        const int current = PQsocket(conn);
+        if (current < 0)
+            return Refused(conn);
+        if (current != socket) {
+            // libpq opens a new socket for each address it tries; each gets the full time.
+            socket = current;
+            deadline = Clock::now() + std::chrono::seconds(timeout);
+        }
+        int wait = -1;
+        if (timeout > 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        }
+        pollfd watch{socket, static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
+                     0};
+        const int ready = ::poll(&watch, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            return Record(DB_E_CANTCONNECT, "connection to " + Where(address) + " timed out after " +
+                                                 std::to_string(timeout) + " s");
+        }
+        status = PQconnectPoll(conn);
+    }
+    return S_OK;
+}
+
+bool HasNul(const std::wstring& text) {
+    return text.find(L'\0') != std::wstring::npos;
+}
+}  // namespace
+
+HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connection& conn) {
+    conn.reset();
+    if (info.catalog.empty())
+        return Record(DB_E_BADINITSTRING, "no database named (Initial Catalog is empty)");
+    if (HasNul(info.catalog) || HasNul(info.userId) || HasNul(info.password)) {
+        return Record(DB_E_BADINITSTRING, "a connection setting contains a NUL character");
+    }
+    const std::string database = com::ToUtf8(info.catalog);
+    const std::string user = com::ToUtf8(info.userId);
+    const std::string password = com::ToUtf8(info.password);
+    const std::string timeout = std::to_string(kDefaultConnectTimeoutSeconds);
+
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    const auto add = [&](const char* key, const std::string& value) {
+        keys.push_back(key);
+        values.push_back(value.c_str());
+    };
+    add("host", address.host);
+    if (!address.port.empty())
+        add("port", address.port);
+    add("dbname", database);
+    // Empty settings are left to libpq: PGUSER or the login name, PGPASSWORD or ~/.pgpass.
+    if (!user.empty())
+        add("user", user);
+    if (!password.empty())
+        add("password", password);
+    // The statements and the values read back are UTF-8 whatever the environment says.
+    add("client_encoding", "UTF8");
+    keys.push_back("fallback_application_name");
+    values.push_back("quendrix");
+    if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)
+        add("connect_timeout", timeout);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    conn.reset(PQconnectStartParams(keys.data(), values.data(), 0));
+    if (!conn)
+        return Record(E_OUTOFMEMORY, "no memory for a connection");
+    if (PQstatus(conn.get()) == CONNECTION_BAD) {
+        const HRESULT hr = Refused(conn.get());
+        conn.reset();
+        return hr;
+    }
+    PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
+    if (const HRESULT hr = Complete(conn.get(), address); FAILED(hr)) {
+        conn.reset();
+        return hr;
+    }
+    PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
+    return S_OK;
+}
+
+}  // namespace ado::postgres

@@ -1,0 +1,176 @@
+#include "platform/ado/postgres/Link.h"
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/postgres/Errors.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/diagnostics/Log.h"
+
+namespace ado::postgres {
+namespace {
+constexpr std::string_view kLog = "ado.postgres";
+
+bool StandardStrings(PGconn* conn) {
+    const char* value = PQparameterStatus(conn, "standard_conforming_strings");
+    return value != nullptr && std::string_view(value) == "on";
+}
+}  // namespace
+
+Link::Link(Connection conn) : m_conn(std::move(conn)) {}
+
+void Link::Prepare() {
+    Result result;
+    // Rows are addressed by their position in the table's order, so that order must stay
+    // the same from one query to the next: a synchronized scan of a large table would
+    // start wherever another scan (or an unfinished cursor of ours) left off.
+    if (FAILED(RunOwn("SET synchronize_seqscans = off", result))) {
+        diag::Write(kLog, "could not turn off synchronized scans: " + com::LastErrorText());
+    }
+    if (!StandardStrings(m_conn.get())) {
+        diag::Write(kLog,
+                    "the server has standard_conforming_strings off: it would read backslashes "
+                    "in string literals as escapes, so no statement will be run");
+    }
+}
+
+HRESULT Link::Usable() {
+    if (!m_conn)
+        return Record(DB_E_OBJECTCLOSED, "the connection is closed");
+    if (m_lost)
+        return Record(DB_E_CONNECTIONLOST, "the connection to the server was lost");
+    // Checked each time: a SET or the server's configuration can change it at any point.
+    m_unsafeStrings = !StandardStrings(m_conn.get());
+    if (m_unsafeStrings) {
+        return Record(DB_E_NONSTANDARDSTRINGS,
+                      "standard_conforming_strings is off, so string literals are not safe");
+    }
+    return S_OK;
+}
+
+HRESULT Link::Failure(const PGresult* result) {
+    if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
+        if (!m_lost) {
+            diag::Write(kLog, "the connection to the server was lost: " +
+                                  OneLine(PQerrorMessage(m_conn.get())));
+        }
+        m_lost = true;
+        m_reading = false;
+        m_openCursors = 0;
+        ++m_transaction;
+        return Record(DB_E_CONNECTIONLOST, OneLine(PQerrorMessage(m_conn.get())));
+    }
+    if (result == nullptr)
+        return Record(E_OUTOFMEMORY, OneLine(PQerrorMessage(m_conn.get())));
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const std::string_view code = state != nullptr ? state : "";
+    std::string text = OneLine(PQresultErrorMessage(result));
+    if (!code.empty())
+        text += " (SQLSTATE " + std::string(code) + ")";
+    return Record(CodeForSqlState(code), text);
+}
+
+HRESULT Link::Check(Result& result, bool tuplesAllowed) {
+    switch (PQresultStatus(result.get())) {
+        case PGRES_COMMAND_OK:
+            return S_OK;
+        case PGRES_TUPLES_OK:
+            return tuplesAllowed ? S_OK : Failure(result.get());
+        case PGRES_EMPTY_QUERY:
+            return Record(DB_E_ERRORSINCOMMAND, "the statement is empty");
+        case PGRES_COPY_IN:
+        case PGRES_COPY_OUT:
+        case PGRES_COPY_BOTH: {
+            // A COPY would hold the connection in copy mode: end it and refuse.
+            PQputCopyEnd(m_conn.get(), "COPY is not supported here");
+            char* data = nullptr;
+            while (PQgetCopyData(m_conn.get(), &data, 0) > 0) PQfreemem(data);
+            while (PGresult* rest = PQgetResult(m_conn.get())) PQclear(rest);
+            if (PQstatus(m_conn.get()) == CONNECTION_BAD)
+                return Failure(nullptr);
+            return Record(DB_E_ERRORSINCOMMAND, "COPY statements are not supported");
+        }
+        default:
+            return Failure(result.get());
+    }
+}
+
+HRESULT Link::RunOwn(const std::string& sql, Result& result) {
+    if (!m_conn || m_lost)
+        return Usable();
+    result.reset(PQexec(m_conn.get(), sql.c_str()));
+    return Check(result, true);
+}
+
+HRESULT Link::RunStatement(const std::string& sql, Result& result) {
+    if (const HRESULT hr = Usable(); FAILED(hr))
+        return hr;
+    result.reset(PQexecParams(m_conn.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    return Check(result, true);
+}
+
+HRESULT Link::OpenCursor(const std::string& query, std::string& name,
+                         std::uint64_t& transaction) {
+    if (const HRESULT hr = Usable(); FAILED(hr))
+        return hr;
+    Result result;
+    if (!m_reading && PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE) {
+        if (const HRESULT hr = RunOwn("BEGIN", result); FAILED(hr))
+            return hr;
+        m_reading = true;
+    }
+    // A failed DECLARE aborts the transaction it runs in; a savepoint keeps the cursors
+    // already open (or a transaction the program began itself) alive.
+    const bool nested = m_openCursors > 0 || !m_reading;
+    if (nested) {
+        if (const HRESULT hr = RunOwn("SAVEPOINT quendrix_declare", result); FAILED(hr))
+            return hr;
+    }
+    name = "quendrix_rows_" + std::to_string(++m_cursorNumber);
+    const HRESULT declared =
+        RunStatement("DECLARE " + name + " NO SCROLL CURSOR FOR " + query, result);
+    // (The cursor is declared SCROLL below; NO SCROLL is never sent.)
+    (void)declared;
+    return S_OK;
+}
+
+bool Link::Current(std::uint64_t transaction) const {
+    return m_conn && !m_lost && transaction == m_transaction;
+}
+
+void Link::CloseCursor(const std::string& name, std::uint64_t transaction) {
+    if (!Current(transaction))
+        return;
+    --m_openCursors;
+    std::string sql = "CLOSE " + name;
+    const bool last = m_openCursors == 0 && m_reading;
+    if (last)
+        sql += "; COMMIT";
+    Result result;
+    if (FAILED(RunOwn(sql, result)))
+        diag::Write(kLog, "closing the rows of a query failed: " + com::LastErrorText());
+    if (last) {
+        m_reading = false;
+        ++m_transaction;
+    }
+}
+
+HRESULT Link::EndReads() {
+    if (!m_reading)
+        return S_OK;
+    if (m_openCursors > 0)
+        diag::Write(kLog, "rows still open were closed so that the next statement commits");
+    Result result;
+    const HRESULT hr = RunOwn("COMMIT", result);
+    m_reading = false;
+    m_openCursors = 0;
+    ++m_transaction;
+    return hr;
+}
+
+void Link::Close() {
+    m_conn.reset();
+    m_reading = false;
+    m_openCursors = 0;
+    ++m_transaction;
+}
+
+}  // namespace ado::postgres

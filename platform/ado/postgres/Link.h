@@ -1,0 +1,63 @@
+#pragma once
+// One open connection to the server, shared by its session and the cursors of that
+// session, so a cursor outliving its session fails cleanly instead of touching a freed
+// connection. It also keeps the read transaction that server-side cursors need:
+// the first cursor begins it, the last one to close commits it, and any other statement
+// commits it first (closing the cursors still open), so that what the statement
+// changes is committed at once.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/postgres/Handles.h"
+#include "platform/com/HResult.h"
+
+namespace ado::postgres {
+
+class Link {
+public:
+    explicit Link(Connection conn);
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    // Session settings and checks that follow a successful connect.
+    void Prepare();
+
+    // S_OK while statements may run; otherwise the code that says why not (closed, lost,
+    // backslash escapes in literals), recorded as the error info.
+    HRESULT Usable();
+
+    // Runs text of our own (several statements allowed; the result is the last one's).
+    HRESULT RunOwn(const std::string& sql, Result& result);
+    // Runs one statement of the program's (the extended protocol allows only one).
+    HRESULT RunStatement(const std::string& sql, Result& result);
+
+    // Declares a scrollable cursor for `query`; answers its name and the transaction
+    // it belongs to.
+    HRESULT OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction);
+    // True while the cursor's transaction is still the open one.
+    bool Current(std::uint64_t transaction) const;
+    // Closes a cursor whose transaction is current; commits when it was the last one.
+    void CloseCursor(const std::string& name, std::uint64_t transaction);
+    // Commits the read transaction, if there is one, ending every open cursor.
+    HRESULT EndReads();
+
+    void Close();
+
+private:
+    // Records the failure of `result` (null: libpq gave none) and answers its code.
+    HRESULT Failure(const PGresult* result);
+    HRESULT Check(Result& result, bool tuplesAllowed);
+
+    Connection m_conn;
+    bool m_lost = false;
+    bool m_unsafeStrings = false;
+    // The transaction of the cursors, when this link began it.
+    bool m_reading = false;
+    int m_openCursors = 0;
+    std::uint64_t m_transaction = 1;
+    std::uint64_t m_cursorNumber = 0;
+};
+
+}  // namespace ado::postgres

@@ -1,0 +1,114 @@
+#include "platform/ado/postgres/ServerAddress.h"
+
+#include <algorithm>
+
+#include "platform/com/Text.h"
+
+namespace ado::postgres {
+namespace {
+bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        wchar_t c = text[i];
+        if (c >= L'A' && c <= L'Z')
+            c += L'a' - L'A';
+        if (c != prefix[i])
+            return false;
+    }
+    return true;
+}
+
+// Host names, IPv4 and (inside brackets) IPv6 addresses with an optional zone.
+bool IsHostCharacter(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+           c == L'-' || c == L'.' || c == L'_' || c > 0x7F;
+}
+
+bool IsAddress6Character(wchar_t c) {
+    return (c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F') ||
+           c == L':' || c == L'.' || c == L'%' || IsHostCharacter(c);
+}
+
+bool ParsePort(std::wstring_view text, std::string& port, std::string& error) {
+    const bool digits = !text.empty() && text.size() <= 5 &&
+                        std::all_of(text.begin(), text.end(),
+                                    [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    long value = 0;
+    for (wchar_t c : digits ? text : std::wstring_view()) value = value * 10 + (c - L'0');
+    if (!digits || value < 1 || value > 65535) {
+        error = "the port \"" + com::ToPrintable(com::ToUtf8(text)) +
+                "\" is not a number from 1 to 65535";
+        return false;
+    }
+    port = std::to_string(value);
+    return true;
+}
+}  // namespace
+
+bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::string& error) {
+    address = {};
+    std::wstring_view rest = server;
+    for (std::wstring_view scheme : {L"postgresql://", L"postgres://"}) {
+        if (StartsWithNoCase(rest, scheme)) {
+            rest.remove_prefix(scheme.size());
+            break;
+        }
+    }
+    const std::string shown = com::ToPrintable(com::ToUtf8(server));
+    if (rest.empty()) {
+        error = "the server \"" + shown + "\" names no host";
+        return false;
+    }
+    std::wstring_view host;
+    std::wstring_view port;
+    bool hasPort = false;
+    if (rest.front() == L'[') {
+        const std::size_t close = rest.find(L']');
+        if (close == std::wstring_view::npos) {
+            error = "the server \"" + shown + "\" has an unclosed [";
+            return false;
+        }
+        host = rest.substr(1, close - 1);
+        const std::wstring_view after = rest.substr(close + 1);
+        if (!after.empty()) {
+            if (after.front() != L':') {
+                error = "the server \"" + shown + "\" has something besides a port after ]";
+                return false;
+            }
+            port = after.substr(1);
+            hasPort = true;
+        }
+        if (host.empty() || !std::all_of(host.begin(), host.end(), IsAddress6Character)) {
+            error = "the server \"" + shown + "\" has no valid address inside [ ]";
+            return false;
+        }
+    } else {
+        const std::size_t first = rest.find(L':');
+        const bool bareAddress6 = first != std::wstring_view::npos &&
+                                  rest.find(L':', first + 1) != std::wstring_view::npos;
+        if (bareAddress6) {
+            host = rest;
+            if (!std::all_of(host.begin(), host.end(), IsAddress6Character)) {
+                error = "the server \"" + shown + "\" is not a host with an optional port";
+                return false;
+            }
+        } else {
+            host = rest.substr(0, first);
+            if (first != std::wstring_view::npos) {
+                port = rest.substr(first + 1);
+                hasPort = true;
+            }
+            if (host.empty() || !std::all_of(host.begin(), host.end(), IsHostCharacter)) {
+                error = "the server \"" + shown + "\" is not a host with an optional port";
+                return false;
+            }
+        }
+    }
+    if (hasPort && !ParsePort(port, address.port, error))
+        return false;
+    address.host = com::ToUtf8(host);
+    return true;
+}
+
+}  // namespace ado::postgres

@@ -1,0 +1,101 @@
+// VARIANT ownership: VariantClear frees what the value owns, VariantCopy makes an
+// independent copy.
+
+#include <gtest/gtest.h>
+
+#include "platform/com/Variant.h"
+
+namespace {
+
+// An object that counts its references, to see who holds one.
+class Counted final : public com::Object<IDispatch> {
+  public:
+    static Counted* Make() { return new Counted(); }
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+        return AnswerQuery(iid, object, {IID_IDispatch});
+    }
+    ULONG Count() {
+        AddRef();
+        return Release();
+    }
+
+  private:
+    Counted() = default;
+};
+
+TEST(VariantTest, InitGivesEmptyAndClearResetsEveryType) {
+    VARIANT value;
+    value.vt = VT_I4;
+    value.lVal = 7;
+    VariantInit(&value);
+    EXPECT_EQ(value.vt, VT_EMPTY);
+
+    for (VARTYPE type : {VT_EMPTY, VT_NULL, VT_I4, VT_R8, VT_BOOL}) {
+        value.vt = type;
+        value.dblVal = 1.5;
+        EXPECT_EQ(VariantClear(&value), S_OK);
+        EXPECT_EQ(value.vt, VT_EMPTY);
+    }
+    EXPECT_EQ(VariantClear(nullptr), E_POINTER);
+}
+
+TEST(VariantTest, ClearFreesTheStringAndReleasesTheObject) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocString(L"owned");  // a leak here shows in the sanitizer build
+    EXPECT_EQ(VariantClear(&value), S_OK);
+    EXPECT_EQ(value.vt, VT_EMPTY);
+
+    Counted* object = Counted::Make();
+    object->AddRef();
+    value.vt = VT_DISPATCH;
+    value.pdispVal = object;
+    EXPECT_EQ(object->Count(), 2u);
+    EXPECT_EQ(VariantClear(&value), S_OK);
+    EXPECT_EQ(object->Count(), 1u);
+    object->Release();
+
+    value.vt = VT_DISPATCH;
+    value.pdispVal = nullptr;
+    EXPECT_EQ(VariantClear(&value), S_OK);
+}
+
+TEST(VariantTest, CopyIsIndependentOfItsSource) {
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocStringLen(L"a\0b", 3);
+    VARIANT copy;
+    VariantInit(&copy);
+    copy.vt = VT_BSTR;
+    copy.bstrVal = SysAllocString(L"replaced, so freed");
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_EQ(copy.vt, VT_BSTR);
+    EXPECT_NE(copy.bstrVal, source.bstrVal);
+    EXPECT_EQ(com::View(copy.bstrVal), std::wstring_view(L"a\0b", 3));
+    VariantClear(&source);
+    EXPECT_EQ(com::View(copy.bstrVal), std::wstring_view(L"a\0b", 3));
+    EXPECT_EQ(VariantCopy(&copy, &copy), S_OK);
+    EXPECT_EQ(SysStringLen(copy.bstrVal), 3u);
+
+    Counted* object = Counted::Make();
+    source.vt = VT_DISPATCH;
+    source.pdispVal = object;
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_EQ(copy.pdispVal, object);
+    EXPECT_EQ(object->Count(), 2u);
+    VariantClear(&copy);
+    EXPECT_EQ(object->Count(), 1u);
+    VariantClear(&source);
+
+    source.vt = VT_R8;
+    source.dblVal = 7.5;
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_EQ(copy.vt, VT_R8);
+    EXPECT_EQ(copy.dblVal, 7.5);
+    EXPECT_EQ(VariantCopy(nullptr, &source), E_POINTER);
+    EXPECT_EQ(VariantCopy(&copy, nullptr), E_POINTER);
+}
+
+}  // namespace

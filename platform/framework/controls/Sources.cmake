@@ -1,0 +1,6 @@
+# The controls, compiled into the framework's own target (included from its CMakeLists).
+target_sources(quendrix_framework PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/EditModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ListViewModel.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/TextColumn.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/UpDownModel.cpp)

@@ -1,0 +1,42 @@
+#pragma once
+// The signals a full-screen terminal program must answer, as long as the object lives:
+// - SIGWINCH wakes the input loop (a resize);
+// - SIGINT, SIGTERM and SIGHUP wake it once as a hangup, so the program ends through its
+//   normal teardown; a second one puts the terminal back and ends the process with the
+//   signal's default action;
+// - a crash signal puts the terminal back and is handed to the previous handler (a
+//   sanitizer's) or the default action.
+// Putting the terminal back there uses only async-signal-safe calls: prepared bytes
+// written to the terminal, and its original modes.
+
+#include <termios.h>
+
+#include <string>
+
+namespace display::terminal {
+
+class Signals {
+  public:
+    Signals();
+    ~Signals();
+    Signals(const Signals&) = delete;
+    Signals& operator=(const Signals&) = delete;
+
+    // What a fatal signal does to the terminal `fd`: write `restore`, set `modes`.
+    void Arm(int fd, const termios& modes, const std::string& restore);
+    // The terminal was put back the ordinary way; a fatal signal leaves it alone.
+    void Disarm();
+
+    // Readable when a signal has come in; Take() then says which.
+    int WakeFd() const { return m_wakeRead; }
+    struct Arrived {
+        bool resized = false;
+        bool hangup = false;
+    };
+    Arrived Take();
+
+  private:
+    int m_wakeRead = -1;
+};
+
+}  // namespace display::terminal

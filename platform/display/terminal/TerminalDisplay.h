@@ -1,0 +1,73 @@
+#pragma once
+// The display on a real terminal: frames go out through ncurses (only the changes are
+// sent), input is read from the terminal and decoded here, resizes and the stop signals
+// come in through a self-pipe. The terminal is set up when the object is made and put
+// back by Restore, at destruction, and on a fatal signal.
+
+#include <termios.h>
+
+#include <chrono>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "platform/display/Display.h"
+#include "platform/display/terminal/InputDecoder.h"
+#include "platform/display/terminal/Palette.h"
+#include "platform/display/terminal/Signals.h"
+
+struct screen;  // ncurses' SCREEN
+
+namespace display::terminal {
+
+// How long a lone ESC waits for the rest of a sequence before it counts as Esc.
+inline constexpr std::chrono::milliseconds kEscapeDelay{25};
+
+class TerminalDisplay final : public Display {
+  public:
+    // Sets up the terminal on `inFd`/`outFd`; nullptr, with a diagnostics entry, when
+    // they are not a usable terminal.
+    static std::unique_ptr<TerminalDisplay> Open(int inFd, int outFd);
+    ~TerminalDisplay() override;
+    TerminalDisplay(const TerminalDisplay&) = delete;
+    TerminalDisplay& operator=(const TerminalDisplay&) = delete;
+
+    Size GetSize() const override { return m_size; }
+    void Present(const Frame& frame) override;
+    std::optional<InputEvent> WaitInput(std::chrono::milliseconds timeout) override;
+    std::chrono::milliseconds Now() const override;
+    void Beep() override;
+    void Restore() override;
+
+  private:
+    TerminalDisplay(int inFd, int outFd);
+    bool Start();
+    void Resume();
+    void StartReporting();
+    void TakeSignals();
+    void ReadInput();
+    Size QuerySize() const;
+    void DrawRow(const Frame& frame, int y, int width);
+
+    int m_inFd;
+    int m_outFd;
+    std::FILE* m_in = nullptr;
+    std::FILE* m_out = nullptr;
+    ::screen* m_screen = nullptr;
+    termios m_original{};
+    std::unique_ptr<Signals> m_signals;
+    Palette m_palette;
+    InputDecoder m_decoder;
+    std::deque<InputEvent> m_queue;
+    Size m_size;
+    std::chrono::milliseconds m_lastByte{0};
+    bool m_active = false;  // the terminal is in program mode
+    bool m_hungUp = false;
+    bool m_cursorShown = false;
+};
+
+// The factory for display::SetDisplayFactory: the terminal on standard input and output.
+std::unique_ptr<Display> MakeTerminalDisplay();
+
+}  // namespace display::terminal

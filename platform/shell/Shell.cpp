@@ -17,6 +17,7 @@ Handlers& TheHandlers() {
     static Handlers handlers;
     return handlers;
 }
+}  // namespace
 
 int DefaultMessageBox(const MessageBoxRequest& request) {
     const std::string text = com::ToUtf8(request.text);
@@ -24,7 +25,6 @@ int DefaultMessageBox(const MessageBoxRequest& request) {
     std::fprintf(stderr, "quendrix: %s\n", com::ToPrintable(text).c_str());
     return IDOK;
 }
-}  // namespace
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
     return std::exchange(TheHandlers().messageBox, std::move(handler));

@@ -39,6 +39,10 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 BeepHandler SetBeepHandler(BeepHandler handler);
 FullScreenHandler SetFullScreenHandler(FullScreenHandler handler);
 
+// What a message box does when no handler is installed: standard error and the log.
+// A handler that cannot show a box itself falls back on this.
+int DefaultMessageBox(const MessageBoxRequest& request);
+
 // The caption a message box shows when it is given none.
 const wchar_t* DefaultCaption();
 

@@ -20,7 +20,8 @@ std::string_view FindSqlState(std::string_view message) {
             break;
         const std::string_view state = message.substr(start, 5);
         bool valid = message[start + 5] == ':';
-        for (char c : state) valid = valid && IsStateCharacter(c);
+        for (char c : state)
+            valid = valid && IsStateCharacter(c);
         if (valid)
             return state;
     }

@@ -82,8 +82,10 @@ HRESULT Link::Check(Result& result, bool tuplesAllowed) {
             // A COPY would hold the connection in copy mode: end it and refuse.
             PQputCopyEnd(m_conn.get(), "COPY is not supported here");
             char* data = nullptr;
-            while (PQgetCopyData(m_conn.get(), &data, 0) > 0) PQfreemem(data);
-            while (PGresult* rest = PQgetResult(m_conn.get())) PQclear(rest);
+            while (PQgetCopyData(m_conn.get(), &data, 0) > 0)
+                PQfreemem(data);
+            while (PGresult* rest = PQgetResult(m_conn.get()))
+                PQclear(rest);
             if (PQstatus(m_conn.get()) == CONNECTION_BAD)
                 return Failure(nullptr);
             return Record(DB_E_ERRORSINCOMMAND, "COPY statements are not supported");
@@ -107,8 +109,7 @@ HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     return Check(result, true);
 }
 
-HRESULT Link::OpenCursor(const std::string& query, std::string& name,
-                         std::uint64_t& transaction) {
+HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction) {
     if (const HRESULT hr = Usable(); FAILED(hr))
         return hr;
     Result result;
@@ -116,6 +117,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name,
         if (const HRESULT hr = RunOwn("BEGIN", result); FAILED(hr))
             return hr;
         m_reading = true;
+        ++m_transaction;
     }
     // A failed DECLARE aborts the transaction it runs in; a savepoint keeps the cursors
     // already open (or a transaction the program began itself) alive.
@@ -126,10 +128,37 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name,
     }
     name = "quendrix_rows_" + std::to_string(++m_cursorNumber);
     const HRESULT declared =
-        RunStatement("DECLARE " + name + " NO SCROLL CURSOR FOR " + query, result);
-    // (The cursor is declared SCROLL below; NO SCROLL is never sent.)
-    (void)declared;
-    return S_OK;
+        RunStatement("DECLARE " + name + " SCROLL CURSOR FOR " + query, result);
+    if (SUCCEEDED(declared)) {
+        if (nested) {
+            if (const HRESULT hr = RunOwn("RELEASE SAVEPOINT quendrix_declare", result); FAILED(hr))
+                return hr;
+        }
+        if (m_reading)
+            ++m_openCursors;
+        transaction = m_transaction;
+        return S_OK;
+    }
+    if (m_lost)
+        return declared;
+    // The statement's own failure is what the caller hears of, not the clean-up's.
+    const std::string text = com::LastErrorText();
+    Result cleanup;
+    HRESULT hr = S_OK;
+    if (nested) {
+        hr = RunOwn("ROLLBACK TO SAVEPOINT quendrix_declare; RELEASE SAVEPOINT quendrix_declare",
+                    cleanup);
+    } else {
+        hr = RunOwn("ROLLBACK", cleanup);
+        m_reading = false;
+        ++m_transaction;
+    }
+    if (m_lost)
+        return hr;
+    if (FAILED(hr))
+        diag::Write(kLog, "undoing a failed query failed: " + com::LastErrorText());
+    com::SetErrorInfo(declared, text);
+    return declared;
 }
 
 bool Link::Current(std::uint64_t transaction) const {
@@ -139,9 +168,9 @@ bool Link::Current(std::uint64_t transaction) const {
 void Link::CloseCursor(const std::string& name, std::uint64_t transaction) {
     if (!Current(transaction))
         return;
-    --m_openCursors;
     std::string sql = "CLOSE " + name;
-    const bool last = m_openCursors == 0 && m_reading;
+    // Cursors in a transaction the program began itself end with that transaction.
+    const bool last = m_reading && --m_openCursors == 0;
     if (last)
         sql += "; COMMIT";
     Result result;

@@ -16,7 +16,7 @@
 namespace ado::postgres {
 
 class Link {
-public:
+  public:
     explicit Link(Connection conn);
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
@@ -45,7 +45,7 @@ public:
 
     void Close();
 
-private:
+  private:
     // Records the failure of `result` (null: libpq gave none) and answers its code.
     HRESULT Failure(const PGresult* result);
     HRESULT Check(Result& result, bool tuplesAllowed);

@@ -31,11 +31,12 @@ bool IsAddress6Character(wchar_t c) {
 }
 
 bool ParsePort(std::wstring_view text, std::string& port, std::string& error) {
-    const bool digits = !text.empty() && text.size() <= 5 &&
-                        std::all_of(text.begin(), text.end(),
-                                    [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const bool digits =
+        !text.empty() && text.size() <= 5 &&
+        std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
     long value = 0;
-    for (wchar_t c : digits ? text : std::wstring_view()) value = value * 10 + (c - L'0');
+    for (wchar_t c : digits ? text : std::wstring_view())
+        value = value * 10 + (c - L'0');
     if (!digits || value < 1 || value > 65535) {
         error = "the port \"" + com::ToPrintable(com::ToUtf8(text)) +
                 "\" is not a number from 1 to 65535";

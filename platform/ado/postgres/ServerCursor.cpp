@@ -1,0 +1,114 @@
+#include "platform/ado/postgres/ServerCursor.h"
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/postgres/Errors.h"
+#include "platform/ado/postgres/Values.h"
+
+namespace ado::postgres {
+
+HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
+                           std::unique_ptr<Cursor>& rows) {
+    std::string name;
+    std::uint64_t transaction = 0;
+    if (const HRESULT hr = link->OpenCursor(query, name, transaction); FAILED(hr))
+        return hr;
+    std::unique_ptr<ServerCursor> cursor(new ServerCursor(std::move(link), name, transaction));
+    if (const HRESULT hr = cursor->Fetch(1); FAILED(hr))
+        return hr;
+    rows = std::move(cursor);
+    return S_OK;
+}
+
+ServerCursor::ServerCursor(std::shared_ptr<Link> link, std::string name, std::uint64_t transaction)
+    : m_link(std::move(link)), m_name(std::move(name)), m_transaction(transaction) {}
+
+ServerCursor::~ServerCursor() {
+    m_link->CloseCursor(m_name, m_transaction);
+}
+
+HRESULT ServerCursor::Alive() {
+    if (m_link->Current(m_transaction))
+        return S_OK;
+    if (const HRESULT hr = m_link->Usable(); FAILED(hr))
+        return hr;
+    return Record(DB_E_OBJECTCLOSED, "these rows were closed when a later statement committed");
+}
+
+HRESULT ServerCursor::Fetch(std::int64_t first) {
+    if (const HRESULT hr = Alive(); FAILED(hr))
+        return hr;
+    std::string sql;
+    if (m_serverPosition != first - 1)
+        sql = "MOVE ABSOLUTE " + std::to_string(first - 1) + " IN " + m_name + "; ";
+    sql += "FETCH FORWARD " + std::to_string(m_batch) + " FROM " + m_name;
+    Result result;
+    if (const HRESULT hr = m_link->RunOwn(sql, result); FAILED(hr)) {
+        // Where the server's cursor stands after a failure is unknown: move next time.
+        m_serverPosition = -1;
+        return hr;
+    }
+    const std::int64_t got = PQntuples(result.get());
+    std::int64_t bytes = 0;
+    const int columns = PQnfields(result.get());
+    for (int row = 0; row < got; ++row) {
+        for (int column = 0; column < columns; ++column)
+            bytes += PQgetlength(result.get(), static_cast<int>(row), column);
+    }
+    m_columns = columns;
+    m_window = std::move(result);
+    m_windowFirst = first;
+    m_windowRows = got;
+    m_serverPosition = first - 1 + got;
+    if (got < m_batch) {
+        m_count = first - 1 + got;
+        m_serverPosition = m_count + 1;
+    }
+    if (bytes * 2 < kWindowBytes && m_batch < kLargestWindow)
+        m_batch *= 2;
+    else if (bytes > kWindowBytes && m_batch > 1)
+        m_batch /= 2;
+    return S_OK;
+}
+
+HRESULT ServerCursor::Next(bool& onRow) {
+    onRow = false;
+    if (m_count >= 0 && m_position > m_count)
+        return S_OK;
+    const std::int64_t wanted = m_position + 1;
+    if (!InWindow(wanted) && !(m_count >= 0 && wanted > m_count)) {
+        if (const HRESULT hr = Fetch(wanted); FAILED(hr))
+            return hr;
+    }
+    m_position = wanted;
+    onRow = InWindow(wanted);
+    return S_OK;
+}
+
+HRESULT ServerCursor::Previous(bool& onRow) {
+    onRow = false;
+    if (m_position == 0)
+        return S_OK;
+    const std::int64_t wanted = m_position - 1;
+    if (wanted > 0 && !InWindow(wanted)) {
+        const std::int64_t first = wanted - m_batch + 1;
+        if (const HRESULT hr = Fetch(first > 1 ? first : 1); FAILED(hr))
+            return hr;
+    }
+    m_position = wanted;
+    onRow = wanted > 0 && InWindow(wanted);
+    return S_OK;
+}
+
+HRESULT ServerCursor::Column(int index, VARIANT* value) {
+    if (value == nullptr)
+        return E_POINTER;
+    if (index < 0 || index >= m_columns)
+        return Record(ADO_E_ITEMNOTFOUND, "no column " + std::to_string(index));
+    if (!InWindow(m_position) || m_position == 0)
+        return Record(ADO_E_NOCURRENTRECORD, "there is no current row");
+    if (const HRESULT hr = Alive(); FAILED(hr))
+        return hr;
+    return ReadValue(m_window.get(), static_cast<int>(m_position - m_windowFirst), index, value);
+}
+
+}  // namespace ado::postgres

@@ -1,0 +1,61 @@
+#pragma once
+// The rows of a query, read through a scrollable server-side cursor in windows of rows:
+// memory holds at most two windows whatever the size of the result, a step inside the
+// window costs nothing on the wire, and a step back past the window's start fetches the
+// window that ends on the row wanted.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ado/Engine.h"
+#include "platform/ado/postgres/Handles.h"
+#include "platform/ado/postgres/Link.h"
+
+namespace ado::postgres {
+
+class ServerCursor final : public Cursor {
+  public:
+    // Rows per fetch: the first window is small so a page that shows one row is quick;
+    // windows then grow while they stay under kWindowBytes.
+    static constexpr int kFirstWindow = 64;
+    static constexpr int kLargestWindow = 8192;
+    static constexpr std::int64_t kWindowBytes = 2 << 20;
+
+    // Declares the cursor and fetches its first window, so a query that fails while it
+    // runs fails here.
+    static HRESULT Open(std::shared_ptr<Link> link, const std::string& query,
+                        std::unique_ptr<Cursor>& rows);
+    ~ServerCursor() override;
+
+    HRESULT Next(bool& onRow) override;
+    HRESULT Previous(bool& onRow) override;
+    int ColumnCount() const override { return m_columns; }
+    HRESULT Column(int index, VARIANT* value) override;
+
+  private:
+    ServerCursor(std::shared_ptr<Link> link, std::string name, std::uint64_t transaction);
+    HRESULT Alive();
+    // Makes the window start at row `first` (1-based).
+    HRESULT Fetch(std::int64_t first);
+    bool InWindow(std::int64_t row) const {
+        return row >= m_windowFirst && row < m_windowFirst + m_windowRows;
+    }
+
+    std::shared_ptr<Link> m_link;
+    std::string m_name;
+    std::uint64_t m_transaction;
+    Result m_window;
+    std::int64_t m_windowFirst = 1;
+    std::int64_t m_windowRows = 0;
+    int m_batch = kFirstWindow;
+    int m_columns = 0;
+    // 0 before the first row, 1..n on a row, n+1 past the last.
+    std::int64_t m_position = 0;
+    // The row count, once a fetch came back short; -1 until then.
+    std::int64_t m_count = -1;
+    // Where the server's cursor stands, in the same numbering.
+    std::int64_t m_serverPosition = 0;
+};
+
+}  // namespace ado::postgres

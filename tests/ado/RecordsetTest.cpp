@@ -270,6 +270,46 @@ TEST_F(RecordsetTest, ARowDeletedByAnotherProgramAnswersDeletedRow) {
     EXPECT_EQ(Where(), "1");
 }
 
+TEST_F(RecordsetTest, AQueryRunAgainAnswersDeletedRowPastItsNewEnd) {
+    Fill(3);
+    ASSERT_EQ(Run(L"SELECT sTitle FROM Video"), S_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    Cli("DELETE FROM Video WHERE nHour >= 2;");
+    ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+    Value value;
+    EXPECT_EQ(Column(0, value.Out()), DB_E_DELETEDROW);
+    ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+    ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+    EXPECT_EQ(Describe(0), L"bstr:t1");
+}
+
+// Tables whose rowid has another name or none, and views, walk back as well.
+TEST_F(RecordsetTest, WalksBackOverTablesWithoutAPlainRowid) {
+    Cli("CREATE TABLE Shadow (rowid text, oid int);"
+        "INSERT INTO Shadow VALUES ('a', 1), ('b', 2), ('c', 3);"
+        "CREATE TABLE Keyed (k text PRIMARY KEY, v int) WITHOUT ROWID;"
+        "INSERT INTO Keyed VALUES ('a', 1), ('b', 2), ('c', 3);"
+        "CREATE VIEW Seen AS SELECT k, v FROM Keyed;");
+    for (const wchar_t* query :
+         {L"SELECT * FROM Shadow", L"SELECT * FROM Keyed", L"SELECT * FROM Seen"}) {
+        SCOPED_TRACE(com::ToUtf8(query));
+        ASSERT_EQ(Run(query), S_OK);
+        std::wstring walk;
+        while (!Eof()) {
+            walk += Describe(0) + L" ";
+            ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+        }
+        ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+        while (!Bof()) {
+            walk += Describe(1) + L" ";
+            ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+        }
+        EXPECT_EQ(walk, L"bstr:a bstr:b bstr:c i4:3 i4:2 i4:1 ");
+        ASSERT_EQ(m_recordset->Close(), S_OK);
+    }
+}
+
 TEST_F(RecordsetTest, RefusesASourceOrConnectionItCannotUse) {
     VARIANT source;
     VariantInit(&source);

@@ -9,7 +9,8 @@
 // cursor passed it keeps its place; reading its columns answers DB_E_DELETEDROW.
 //
 // Any other query has no lookup: going back to an earlier row runs it again and steps
-// forward to that row, and a row that is no longer there answers DB_E_DELETEDROW too.
+// forward to that position. Rows that other programs added or deleted meanwhile shift
+// what stands at a position; a position past the query's new end answers DB_E_DELETEDROW.
 
 #include <cstdint>
 #include <vector>

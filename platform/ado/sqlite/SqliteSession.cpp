@@ -26,6 +26,17 @@ bool NothingMore(std::string_view tail) {
     return true;
 }
 
+// True when the probe's one row holds "integer", or when there is no row.
+bool IntegerOrNothing(sqlite3_stmt* probe) {
+    const int result = sqlite3_step(probe);
+    if (result == SQLITE_DONE)
+        return true;
+    if (result != SQLITE_ROW)
+        return false;
+    const unsigned char* type = sqlite3_column_text(probe, 0);
+    return type != nullptr && std::string_view(reinterpret_cast<const char*>(type)) == "integer";
+}
+
 bool SameName(const char* name, std::string_view alias) {
     const std::string_view text = name != nullptr ? name : "";
     if (text.size() != alias.size())
@@ -92,13 +103,17 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
             continue;
         Statement keyed;
         Statement lookup;
-        if (Prepare("SELECT " + std::string(alias) + ", * FROM " + name, keyed) &&
-            Prepare("SELECT * FROM " + name + " WHERE " + alias + " = ?1", lookup) &&
-            sqlite3_column_count(keyed.get()) == columns + 1) {
+        Statement probe;
+        const std::string key(alias);
+        if (Prepare("SELECT " + key + ", * FROM " + name, keyed) &&
+            Prepare("SELECT * FROM " + name + " WHERE " + key + " = ?1", lookup) &&
+            sqlite3_column_count(keyed.get()) == columns + 1 &&
+            Prepare("SELECT typeof(" + key + ") FROM " + name + " LIMIT 1", probe) &&
+            IntegerOrNothing(probe.get())) {
             return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup));
         }
     }
-    // Views and WITHOUT ROWID tables have no rowid.
+    // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL.
     return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
 }
 

@@ -6,9 +6,22 @@ struct LastError {
     HRESULT code = S_OK;
     std::string text;
 };
+// The main thread's thread-local objects are destroyed before its static ones, and the
+// store's teardown (a static object) still calls the component: from then on the thread
+// uses a record that is never destroyed.
+thread_local bool t_destroyed = false;
+struct ThreadRecord {
+    LastError last;
+    ~ThreadRecord() { t_destroyed = true; }
+};
+
 LastError& Last() {
-    thread_local LastError last;
-    return last;
+    thread_local ThreadRecord record;
+    if (t_destroyed) {
+        static LastError* const afterExit = new LastError;
+        return *afterExit;
+    }
+    return record.last;
 }
 }  // namespace
 

@@ -331,6 +331,18 @@ TEST_F(RecordsetTest, RefusesASourceOrConnectionItCannotUse) {
               ADO_E_INVALIDCONNECTION);
     closed->Release();
 
+    // An object of another class, as a fake registered under the connection's id would be.
+    struct Foreign final : com::Object<IDispatch> {
+        HRESULT QueryInterface(REFIID iid, void** object) override {
+            return AnswerQuery(iid, object, {IID_IDispatch});
+        }
+    };
+    Foreign* foreign = new Foreign();
+    connection.pdispVal = foreign;
+    EXPECT_EQ(m_recordset->Open(source, connection, adOpenDynamic, adLockOptimistic, adCmdUnknown),
+              ADO_E_INVALIDCONNECTION);
+    foreign->Release();
+
     VARIANT number;
     VariantInit(&number);
     number.vt = VT_I4;

@@ -1,8 +1,9 @@
 #pragma once
 // Which engine serves a connection, from its "ViaDB Remote Server" value:
+//   "<scheme>:..."        an engine registered for that scheme (tests add their own);
+//                         a registered scheme goes before the built-in ones
 //   "(local)" or empty    SQLite, <data dir>/<catalog>.db
 //   "sqlite:DIR"          SQLite, DIR/<catalog>.db
-//   "<scheme>:..."        an engine registered for that scheme (tests add their own)
 //   anything else         PostgreSQL: "postgresql://host[:port]" or a bare "host[:port]"
 
 #include <filesystem>

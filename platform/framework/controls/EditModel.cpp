@@ -17,6 +17,12 @@ bool IsLineBreakChar(wchar_t c) {
 
 EditModel::EditModel(EditOptions options) : m_options(options) {}
 
+void EditModel::SetOptions(EditOptions options) {
+    m_options = options;
+    Reflow();
+    ScrollToCaret();
+}
+
 void EditModel::SetText(std::wstring_view text) {
     m_text.assign(text);
     m_caret = m_anchor = 0;

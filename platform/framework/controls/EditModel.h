@@ -44,7 +44,8 @@ class EditModel {
     explicit EditModel(EditOptions options = {});
 
     const EditOptions& Options() const { return m_options; }
-    void SetReadOnly(bool readOnly) { m_options.readOnly = readOnly; }
+    // Keeps the text; lines are found anew (a single line has none).
+    void SetOptions(EditOptions options);
 
     // Replaces the whole text, as the window text is set: caret at the start, nothing
     // selected, view at the top left.
@@ -52,6 +53,7 @@ class EditModel {
     const std::wstring& Text() const { return m_text; }
 
     int Caret() const { return m_caret; }
+    int Anchor() const { return m_anchor; }
     int SelectionStart() const { return std::min(m_anchor, m_caret); }
     int SelectionEnd() const { return std::max(m_anchor, m_caret); }
     bool HasSelection() const { return m_anchor != m_caret; }

@@ -6,8 +6,6 @@
 #include "platform/ado/postgres/Link.h"
 #include "platform/ado/postgres/PostgresSession.h"
 #include "platform/ado/postgres/ServerAddress.h"
-#include "platform/com/Text.h"
-#include "platform/diagnostics/Log.h"
 
 namespace ado::postgres {
 namespace {
@@ -15,8 +13,6 @@ class PostgresEngine final : public Engine {
   public:
     HRESULT Open(const ConnectionInfo& info, std::unique_ptr<Session>& session) override {
         session.reset();
-        if (!info.password.empty())
-            diag::RegisterSecret(com::ToUtf8(info.password));
         ServerAddress address;
         std::string error;
         if (!ParseServerAddress(info.server, address, error))

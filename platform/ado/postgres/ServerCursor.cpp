@@ -72,6 +72,8 @@ HRESULT ServerCursor::Fetch(std::int64_t first) {
 
 HRESULT ServerCursor::Next(bool& onRow) {
     onRow = false;
+    if (const HRESULT hr = Alive(); FAILED(hr))
+        return hr;
     if (m_count >= 0 && m_position > m_count)
         return S_OK;
     const std::int64_t wanted = m_position + 1;
@@ -86,6 +88,8 @@ HRESULT ServerCursor::Next(bool& onRow) {
 
 HRESULT ServerCursor::Previous(bool& onRow) {
     onRow = false;
+    if (const HRESULT hr = Alive(); FAILED(hr))
+        return hr;
     if (m_position == 0)
         return S_OK;
     const std::int64_t wanted = m_position - 1;

@@ -17,28 +17,20 @@ std::string Env(const char* name) {
     return value != nullptr ? value : "";
 }
 
-// A connection string value in libpq's quoting.
-std::string Quoted(const std::string& value) {
-    std::string out = "'";
-    for (char c : value) {
-        if (c == '\'' || c == '\\')
-            out += '\\';
-        out += c;
-    }
-    return out + "'";
-}
-
-std::string AdminConninfo() {
-    return "host=127.0.0.1 port=" + Port() + " dbname=test user=" + Quoted(Env("QUENDRIX_TEST_PG_USER")) +
-           " password=" + Quoted(Env("QUENDRIX_TEST_PG_PASSWORD"));
-}
-
 void Admin(const std::string& sql) {
-    PGconn* conn = PQconnectdb(AdminConninfo().c_str());
+    const std::string port = Port();
+    const std::string user = Env("QUENDRIX_TEST_PG_USER");
+    const std::string password = Env("QUENDRIX_TEST_PG_PASSWORD");
+    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* values[] = {"127.0.0.1",  port.c_str(),     "test",
+                            user.c_str(), password.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
     std::string error;
     if (PQstatus(conn) != CONNECTION_OK) {
         error = PQerrorMessage(conn);
     } else {
+        PQsetNoticeProcessor(
+            conn, [](void*, const char*) {}, nullptr);
         PGresult* result = PQexec(conn, sql.c_str());
         if (PQresultStatus(result) != PGRES_COMMAND_OK)
             error = PQresultErrorMessage(result);
@@ -73,8 +65,8 @@ ado::ConnectionInfo Info() {
 
 std::wstring ConnectionString() {
     return L"Provider=ViaDB; ViaDB Remote Provider=SQLOLEDB; ViaDB Remote Server=" + Server() +
-           L"; Data Source=(local); Initial Catalog=test; User ID=" + User() +
-           L"; Password=" + Password();
+           L"; Data Source=(local); Initial Catalog=test; User ID=" + User() + L"; Password=" +
+           Password();
 }
 
 TestSchema::TestSchema() {
@@ -103,8 +95,10 @@ TestSchema::~TestSchema() {
 
 bool TestSchema::Psql(const std::string& sql) const {
     // The password goes through the environment, as PostgreSQL's tools take it.
-    const std::string command = "PGPASSWORD=\"$QUENDRIX_TEST_PG_PASSWORD\" psql -X -q -v ON_ERROR_STOP=1 "
-                                "-h 127.0.0.1 -p " + Port() + " -U \"$QUENDRIX_TEST_PG_USER\" -d test >/dev/null";
+    const std::string command =
+        "PGPASSWORD=\"$QUENDRIX_TEST_PG_PASSWORD\" psql -X -q -v ON_ERROR_STOP=1 "
+        "-h 127.0.0.1 -p " +
+        Port() + " -U \"$QUENDRIX_TEST_PG_USER\" -d test >/dev/null";
     FILE* pipe = ::popen(command.c_str(), "w");
     if (pipe == nullptr)
         return false;

@@ -16,7 +16,7 @@
 namespace pg_test {
 
 bool Configured();
-std::wstring Server();    // postgresql://127.0.0.1:PORT
+std::wstring Server();  // postgresql://127.0.0.1:PORT
 std::wstring User();
 std::wstring Password();
 std::string Port();
@@ -27,7 +27,7 @@ ado::ConnectionInfo Info();
 std::wstring ConnectionString();
 
 class TestSchema {
-public:
+  public:
     TestSchema();
     ~TestSchema();
     TestSchema(const TestSchema&) = delete;
@@ -37,7 +37,7 @@ public:
     // Runs SQL through psql as another program would, in this schema; false on failure.
     bool Psql(const std::string& sql) const;
 
-private:
+  private:
     std::string m_name;
     std::string m_previousOptions;
     bool m_hadOptions = false;
@@ -45,9 +45,9 @@ private:
 
 }  // namespace pg_test
 
-#define QUENDRIX_REQUIRE_PG()                                                             \
-    do {                                                                                  \
-        if (!::pg_test::Configured())                                                     \
-            GTEST_SKIP() << "no PostgreSQL test server: run under tools/with-postgres "   \
-                            "(tools/test does) to set QUENDRIX_TEST_PG_SERVER";           \
+#define QUENDRIX_REQUIRE_PG()                                                           \
+    do {                                                                                \
+        if (!::pg_test::Configured())                                                   \
+            GTEST_SKIP() << "no PostgreSQL test server: run under tools/with-postgres " \
+                            "(tools/test does) to set QUENDRIX_TEST_PG_SERVER";         \
     } while (false)

@@ -1,0 +1,115 @@
+// The process entry. Its first part runs from the dynamic loader's init array, before any
+// static object of the program is built (the store connects while it is built): it answers
+// --help and --version, refuses to start without a terminal, and sets up the platform.
+// main then hands over to the program's WinMain and puts the terminal back afterwards.
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "platform/ado/Ado.h"
+#include "platform/diagnostics/Log.h"
+#include "platform/display/Display.h"
+#include "platform/display/terminal/TerminalDisplay.h"
+#include "platform/entry/HelpText.h"
+#include "platform/framework/WinMain.h"
+#if __has_include("platform/framework/Module.h")
+#include "platform/framework/Module.h"
+#define QUENDRIX_HAS_MODULE 1
+#endif
+
+namespace {
+
+constexpr int kExitCannotStart = 1;
+constexpr int kExitUsage = 2;
+
+char theModule;  // what the instance handle stands for
+bool theDisplayFailed = false;
+
+void Print(std::FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+void TakeOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
+        if (arg == "--help" || arg == "-h") {
+            Print(stdout, entry::HelpText());
+            std::exit(EXIT_SUCCESS);
+        }
+        if (arg == "--version" || arg == "-V") {
+            Print(stdout, entry::VersionText());
+            std::exit(EXIT_SUCCESS);
+        }
+        const bool option = arg.size() > 1 && arg[0] == '-';
+        Print(stderr, std::string("quendrix: ") +
+                          (option ? "unknown option" : "unexpected argument") + " '" +
+                          std::string(arg) + "' (try 'quendrix --help')\n");
+        std::exit(kExitUsage);
+    }
+}
+
+bool Utf8Characters() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// The character type of the user's locale, UTF-8 whatever it says, so widths and the
+// terminal agree. Numbers keep the C locale.
+void SetCharacterType() {
+    std::setlocale(LC_CTYPE, "");
+    if (!Utf8Characters())
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+std::unique_ptr<display::Display> MakeDisplay() {
+    std::unique_ptr<display::Display> made = display::terminal::MakeTerminalDisplay();
+    if (!made)
+        theDisplayFailed = true;
+    return made;
+}
+
+void EarlyEntry(int argc, char** argv, char**) {
+    TakeOptions(argc, argv);
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+        Print(stderr,
+              "quendrix: needs a terminal: standard input and output must both be a terminal\n");
+        std::exit(kExitCannotStart);
+    }
+    SetCharacterType();
+    ado::RegisterClasses();
+    display::SetDisplayFactory(MakeDisplay);
+#ifdef QUENDRIX_HAS_MODULE
+    afx::InitializeModule();
+#endif
+}
+
+// Runs before every init_priority(1001) and later static constructor (AFX_INIT_PLATFORM
+// is the first stage), with glibc's (argc, argv, envp).
+__attribute__((section(".init_array.01000"), used)) void (*theEarlyEntry)(int, char**,
+                                                                          char**) = EarlyEntry;
+
+}  // namespace
+
+int main(int, char**) {
+    // The program never reads its command line; every argument was taken above.
+    wchar_t commandLine[] = L"";
+    const int result =
+        WinMain(reinterpret_cast<HINSTANCE>(&theModule), nullptr, commandLine, SW_SHOWNORMAL);
+    display::ResetDisplay();
+    if (theDisplayFailed) {
+        diag::Write("entry", "the terminal could not be set up");
+        Print(stderr, "quendrix: cannot set up the terminal (TERM=" +
+                          std::string(std::getenv("TERM") ? std::getenv("TERM") : "") + "); see " +
+                          diag::LogPath().string() + "\n");
+        return kExitCannotStart;
+    }
+    return result;
+}

@@ -1,0 +1,56 @@
+#include "platform/entry/HelpText.h"
+
+namespace entry {
+
+std::string HelpText() {
+    return R"(Usage: quendrix [--help | --version]
+
+Quendrix is a movie catalogue for the terminal. One sheet with three tabs lists
+every movie with its rating (Overview), shows the movies one at a time (View
+Movies) and adds new ones (Add Movie). It takes no other arguments.
+
+Settings, in ~/.config/quendrix/connection.conf as lines of "key = value":
+  server     (local) for the embedded database (the default), sqlite:DIR for the
+             database in the folder DIR, or postgresql://host[:port] (also plain
+             host[:port]) for the database "test" on a PostgreSQL server
+  user       the user name for PostgreSQL
+  password   its password; read only when the file is readable by its owner
+             alone (chmod 600)
+
+Environment:
+  QUENDRIX_SERVER, QUENDRIX_USER, QUENDRIX_PASSWORD
+                     override the settings of the file
+  XDG_CONFIG_HOME    where quendrix/connection.conf is (default ~/.config)
+  XDG_DATA_HOME      where the embedded database is (default ~/.local/share)
+  XDG_STATE_HOME     where the diagnostics log is (default ~/.local/state)
+  PGPASSFILE, PGSSLMODE, PGCONNECT_TIMEOUT, ...
+                     libpq's own settings, for a PostgreSQL server
+  NO_COLOR           when set, the screen uses no colours
+  TERM               the type of the terminal
+
+Files:
+  ~/.config/quendrix/connection.conf       the connection settings
+  ~/.local/share/quendrix/test.db          the embedded database
+  ~/.local/state/quendrix/diagnostics.log  where problems are written
+
+Keys:
+  Tab, Shift+Tab            next and previous control
+  Enter, Space              press the focused button
+  Up, Down, PgUp, PgDn, Home, End
+                            move through the list (the row becomes the current
+                            movie); in the rating, Up and Down step it
+  Shift+F10, Delete         the list's menu for the current row (Delete)
+  Alt+1, Alt+2, Alt+3       Overview, View Movies, Add Movie
+  Ctrl+PgUp, Ctrl+PgDn      previous and next tab
+  Esc                       close a menu or a message
+  Ctrl+Q, F10               quit
+Mouse: a click selects and presses; holding a row for half a second or
+right-clicking it opens its menu; the wheel scrolls the list.
+)";
+}
+
+std::string VersionText() {
+    return "Quendrix " QUENDRIX_VERSION "\n";
+}
+
+}  // namespace entry

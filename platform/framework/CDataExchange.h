@@ -37,6 +37,9 @@ void DDV_MinMaxFloat(CDataExchange* pDX, float value, float minVal, float maxVal
 void DDV_MinMaxDouble(CDataExchange* pDX, double value, double minVal, double maxVal);
 
 namespace afx {
+// Thrown by CDataExchange::Fail and caught by UpdateData.
+struct DataExchangeFailure {};
+
 // The texts the user sees when a field fails; tests compare against these.
 std::wstring MessageNotInteger();
 std::wstring MessageNotNumber();

@@ -35,6 +35,10 @@ class CDialog : public CWnd {
     // missing (the window is then made empty, so the program can go on).
     BOOL CreateFromTemplate(CWnd* pParent);
 
+    void LayoutTopLevel(display::Size screen) override;
+    bool PreTranslateInput(const display::InputEvent& event) override;
+    void PaintCells(afx::Painter& painter) override;
+
   protected:
     virtual void DoDataExchange(CDataExchange* pDX);
 

@@ -6,7 +6,10 @@
 //
 // How a control plugs in (the controls in platform/framework/controls/ do this):
 //  - Derive from CWnd. A dialog creates each control of its template through the class
-//    registered for the template's window class (afx::RegisterControlClass, Module.h);
+//    registered for the template's window class (afx::RegisterControlClass, Module.h;
+//    the standard ones are registered by afx::controls::RegisterStandardControls(),
+//    declared in platform/framework/controls/Register.h, which the framework calls
+//    before the first control is made when that header exists);
 //    DDX_Control then lets a member object of the same class take over that window and
 //    its handle. Either way OnControlCreated() runs once the window has its handle, id,
 //    style, text, rectangle (cells, relative to the parent) and parent, and every
@@ -189,4 +192,6 @@ class CWnd : public CCmdTarget {
     CWnd* m_pParent = nullptr;
     std::vector<CWnd*> m_children;                       // in creation (and tab) order
     std::vector<std::unique_ptr<CWnd>> m_ownedChildren;  // made by the framework
+
+    DECLARE_MESSAGE_MAP()
 };

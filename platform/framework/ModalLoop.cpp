@@ -1,0 +1,204 @@
+#include "platform/framework/ModalLoop.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/diagnostics/Log.h"
+#include "platform/display/Display.h"
+#include "platform/framework/InputRouter.h"
+#include "platform/framework/WindowSystem.h"
+
+namespace afx {
+namespace {
+
+using display::InputEvent;
+
+bool TooSmall(display::Size size) {
+    return size.width < kMinimumWidth || size.height < kMinimumHeight;
+}
+
+void PaintTooSmall(display::Frame& frame) {
+    Painter screen(frame, {0, 0, frame.size.width, frame.size.height});
+    const display::Style notice{display::Role::Notice};
+    screen.Fill(notice);
+    const std::wstring lines[] = {
+        L"Terminal too small",
+        L"Quendrix needs at least " + std::to_wstring(kMinimumWidth) + L"x" +
+            std::to_wstring(kMinimumHeight) + L" cells; this one is " +
+            std::to_wstring(frame.size.width) + L"x" + std::to_wstring(frame.size.height) + L".",
+        L"Enlarge the window to go on.",
+    };
+    const int top = std::max(0, (frame.size.height - 3) / 2);
+    for (int i = 0; i < 3; ++i) {
+        const int width = display::TextWidth(lines[i]);
+        screen.Text(std::max(0, (frame.size.width - width) / 2), top + i, lines[i], notice);
+    }
+}
+
+void Render(display::Display& display) {
+    WindowSystem& system = WindowSystem::Get();
+    display::Frame frame(display.GetSize());
+    for (display::Cell& cell : frame.cells)
+        cell.style.role = display::Role::Desktop;
+    if (TooSmall(frame.size)) {
+        PaintTooSmall(frame);
+        display.Present(frame);
+        return;
+    }
+    const Painter screen(frame, {0, 0, frame.size.width, frame.size.height});
+    for (ModalFrame* modal : system.Modal()) {
+        if (system.Alive(modal->window))
+            PaintTree(*modal->window, screen);
+    }
+    ModalFrame* top = system.TopModal();
+    CWnd* focus = system.Focus();
+    if (top && focus && IsInside(focus, top->window) && focus->IsWindowVisible()) {
+        if (const std::optional<POINT> caret = focus->CaretCell()) {
+            const Rect rect = focus->ScreenCellRect();
+            Painter(frame, rect).SetCursor(caret->x, caret->y);
+        }
+    }
+    display.Present(frame);
+}
+
+void SendActivation(UINT state) {
+    WindowSystem& system = WindowSystem::Get();
+    const std::vector<ModalFrame*> frames = system.Modal();
+    for (ModalFrame* modal : frames) {
+        if (system.Alive(modal->window) && modal->window->TakesActivation()) {
+            modal->window->SendMessage(WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(state), 0), 0);
+        }
+    }
+}
+
+bool IsCloseKey(const InputEvent& event) {
+    if (event.type != InputEvent::Type::Key)
+        return false;
+    if (event.key == display::Key::F10 && !(event.modifiers & display::ModShift))
+        return true;
+    return event.key == display::Key::Char && (event.ch == U'q' || event.ch == U'Q') &&
+           (event.modifiers & display::ModCtrl);
+}
+
+void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& display) {
+    WindowSystem& system = WindowSystem::Get();
+    switch (event.type) {
+        case InputEvent::Type::Hangup:
+            system.quitting = true;
+            for (ModalFrame* modal : system.Modal())
+                modal->running = false;
+            return;
+        case InputEvent::Type::Resize: {
+            const display::Size size =
+                event.size.width > 0 && event.size.height > 0 ? event.size : display.GetSize();
+            const std::vector<ModalFrame*> frames = system.Modal();
+            for (ModalFrame* modal : frames) {
+                if (system.Alive(modal->window))
+                    modal->window->LayoutTopLevel(size);
+            }
+            return;
+        }
+        case InputEvent::Type::FocusIn:
+            system.appActive = true;
+            SendActivation(WA_ACTIVE);
+            return;
+        case InputEvent::Type::FocusOut:
+            system.appActive = false;
+            SendActivation(WA_INACTIVE);
+            return;
+        default:
+            break;
+    }
+    if (TooSmall(display.GetSize())) {
+        // Nothing can be seen to act on; only closing still works.
+        if (IsCloseKey(event))
+            frame.window->PreTranslateInput(event);
+        return;
+    }
+    if (event.type == InputEvent::Type::MousePress && !system.appActive) {
+        system.appActive = true;
+        SendActivation(WA_CLICKACTIVE);
+        if (!frame.running || !system.Alive(frame.window))
+            return;
+    }
+    frame.router->Handle(event, display.Now());
+}
+
+}  // namespace
+
+int RunModalLoop(CWnd& window, int cancelResult) {
+    WindowSystem& system = WindowSystem::Get();
+    display::Display* display = display::CurrentDisplay();
+    if (!display) {
+        diag::Write("framework", "no display to show a window on");
+        return -1;
+    }
+    if (system.quitting || !system.Alive(&window))
+        return cancelResult;
+
+    InputRouter router(window);
+    ModalFrame frame{&window, window.m_hWnd, true, cancelResult, &router};
+    CWnd* previousFocus = system.Focus();
+    const HWND previousHandle = previousFocus ? previousFocus->m_hWnd : nullptr;
+    system.Modal().push_back(&frame);
+    ++system.modalRuns;
+
+    window.LayoutTopLevel(display->GetSize());
+    if (!IsInside(system.Focus(), &window)) {
+        const std::vector<CWnd*> stops = TabStops(window);
+        system.SetFocus(stops.empty() ? nullptr : stops.front(), FocusReason::Dialog);
+    }
+    if (window.TakesActivation()) {
+        system.appActive = true;
+        window.SendMessage(WM_ACTIVATE, MAKEWPARAM(static_cast<WORD>(WA_ACTIVE), 0), 0);
+    }
+
+    while (frame.running && !system.quitting && system.Alive(&window)) {
+        if (system.Modal().size() == 1)
+            system.FreeBuried();
+        system.DispatchPosted();
+        if (!frame.running || system.quitting || !system.Alive(&window))
+            break;
+        Render(*display);
+        std::chrono::milliseconds timeout{-1};
+        if (const auto deadline = router.Deadline()) {
+            timeout = std::max(std::chrono::milliseconds{0}, *deadline - display->Now());
+        }
+        const std::optional<InputEvent> event = display->WaitInput(timeout);
+        if (!event) {
+            router.TimeReached(display->Now());
+            continue;
+        }
+        HandleEvent(*event, frame, *display);
+    }
+
+    std::erase(system.Modal(), &frame);
+    if (previousHandle && system.Lookup(previousHandle) == previousFocus) {
+        system.SetFocus(previousFocus, FocusReason::Program);
+    }
+    if (system.Modal().empty()) {
+        system.quitting = false;
+        system.FreeBuried();
+    }
+    return frame.result;
+}
+
+void EndModalLoop(CWnd& window, int result) {
+    if (ModalFrame* frame = WindowSystem::Get().FrameOf(window)) {
+        frame->result = result;
+        frame->running = false;
+    }
+}
+
+bool IsInModalLoop(const CWnd& window) {
+    return WindowSystem::Get().FrameOf(window) != nullptr;
+}
+
+std::vector<CWnd*> ModalWindows() {
+    std::vector<CWnd*> windows;
+    for (ModalFrame* frame : WindowSystem::Get().Modal())
+        windows.push_back(frame->window);
+    return windows;
+}
+
+}  // namespace afx

@@ -1,0 +1,24 @@
+#pragma once
+// The one modal loop. The sheet, message boxes and popup menus each run it until their
+// window ends it; the windows of the loops below stay drawn underneath.
+
+#include <vector>
+
+class CWnd;
+
+namespace afx {
+
+// Runs `window` (a made top-level window) until EndModalLoop, until the window is
+// destroyed, or until the input is gone. Answers the result given to EndModalLoop,
+// `cancelResult` when it ended otherwise, or -1 when there is no display.
+int RunModalLoop(CWnd& window, int cancelResult);
+void EndModalLoop(CWnd& window, int result);
+bool IsInModalLoop(const CWnd& window);
+// The windows of the running modal loops, the outermost first.
+std::vector<CWnd*> ModalWindows();
+
+// The smallest screen the framework draws on; below it a notice asks for more room.
+inline constexpr int kMinimumWidth = 80;
+inline constexpr int kMinimumHeight = 24;
+
+}  // namespace afx

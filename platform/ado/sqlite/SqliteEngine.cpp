@@ -83,9 +83,11 @@ class SqliteEngine final : public Engine {
         }
         const std::filesystem::path file = m_directory / (com::ToUtf8(info.catalog) + ".db");
         sqlite3* raw = nullptr;
-        const int result = sqlite3_open_v2(
-            file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXRESCODE,
-            nullptr);
+        // A connection is used by one thread at a time, so SQLite need not lock each call.
+        const int result = sqlite3_open_v2(file.c_str(), &raw,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                               SQLITE_OPEN_EXRESCODE | SQLITE_OPEN_NOMUTEX,
+                                           nullptr);
         Database db = AdoptDatabase(raw);
         if (result != SQLITE_OK)
             return Fail(raw, result, file.string());

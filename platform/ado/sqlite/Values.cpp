@@ -9,13 +9,34 @@
 
 namespace ado::sqlite {
 namespace {
+HRESULT OutOfMemory() {
+    com::SetErrorInfo(E_OUTOFMEMORY, "out of memory for a column value");
+    return E_OUTOFMEMORY;
+}
+
+bool IsAscii(std::string_view text) {
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 HRESULT Text(const void* bytes, int size, VARIANT* value) {
     const std::string_view utf8(static_cast<const char*>(bytes), size > 0 ? size : 0);
-    const std::wstring wide = com::FromUtf8(utf8);
-    BSTR text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    if (text == nullptr) {
-        com::SetErrorInfo(E_OUTOFMEMORY, "out of memory for a column value");
-        return E_OUTOFMEMORY;
+    BSTR text = nullptr;
+    if (IsAscii(utf8)) {
+        // Most text is plain ASCII: widen it straight into the string, with no copy between.
+        text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+        if (text == nullptr)
+            return OutOfMemory();
+        for (std::size_t i = 0; i < utf8.size(); ++i)
+            text[i] = static_cast<wchar_t>(utf8[i]);
+    } else {
+        const std::wstring wide = com::FromUtf8(utf8);
+        text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        if (text == nullptr)
+            return OutOfMemory();
     }
     value->vt = VT_BSTR;
     value->bstrVal = text;

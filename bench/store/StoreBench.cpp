@@ -1,0 +1,214 @@
+// The store against plain libsqlite3 loops on tables of 10,000, 100,000 and 1,000,000
+// movies. Every measurement runs in a fresh process, so its peak memory is its own.
+//
+//   store_bench [ROWS...]          runs and prints the table (default: all three sizes)
+//   store_bench child MODE DIR ROWS  one measurement through theDatabase (used by the above)
+//
+// The tables are cached in QUENDRIX_BENCH_CACHE; nothing touches the user's own home.
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench/store/MovieTable.h"
+#include "platform/ado/Ado.h"
+#include "platform/framework/InitOrder.h"
+#include "store/Database.h"
+
+extern char** environ;
+
+namespace {
+
+const std::filesystem::path kCache = QUENDRIX_BENCH_CACHE;
+
+// Before theDatabase connects: the component's classes, and private folders in place of
+// the user's, whose own store is never opened here.
+struct BenchEnvironment {
+    BenchEnvironment() {
+        const std::string home = (kCache / "home").string();
+        ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        ::setenv("XDG_STATE_HOME", (home + "/state").c_str(), 1);
+        ::unsetenv("QUENDRIX_USER");
+        ::unsetenv("QUENDRIX_PASSWORD");
+        if (std::getenv("QUENDRIX_BENCH_CHILD") == nullptr) {
+            ::setenv("QUENDRIX_SERVER", ("sqlite:" + (kCache / "scratch").string()).c_str(), 1);
+        }
+        ado::RegisterClasses();
+    }
+};
+BenchEnvironment theBenchEnvironment AFX_INIT_PLATFORM;
+
+double Since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+int Child(const std::string& mode, long rows) {
+    long count = 0;
+    double seconds = 0;
+    const auto start = std::chrono::steady_clock::now();
+    if (mode == "list") {
+        CMovieRecord rec;
+        for (bool ok = theDatabase.Navigate(NAV_OPEN, 0); ok;
+             ok = theDatabase.Navigate(NAV_MOVE, 1)) {
+            theDatabase.GetCurrentMovie(rec);
+            ++count;
+        }
+        seconds = Since(start);
+    } else if (mode == "position") {
+        count = theDatabase.Navigate(NAV_OPEN, static_cast<int>(rows - 1)) ? rows : 0;
+        seconds = Since(start);
+    } else {
+        const bool back = mode == "back";
+        theDatabase.Navigate(NAV_OPEN, back ? static_cast<int>(rows - 1) : 0);
+        const auto steps = std::chrono::steady_clock::now();
+        for (int i = 0; i < 1000; ++i)
+            count += theDatabase.Navigate(NAV_MOVE, back ? -1 : 1) ? 1 : 0;
+        seconds = Since(steps);
+    }
+    std::printf("%.6f %ld\n", seconds, count);
+    return 0;
+}
+
+struct Run {
+    double seconds = 0;
+    long count = 0;
+    long peakKiB = 0;
+};
+
+// Runs one measurement in a new process and answers its time, count and peak memory.
+Run Measure(const std::string& program, const std::vector<std::string>& args,
+            const std::string& server) {
+    int out[2];
+    if (::pipe(out) != 0)
+        std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    ::setenv("QUENDRIX_SERVER", server.c_str(), 1);
+    ::setenv("QUENDRIX_BENCH_CHILD", "1", 1);
+    pid_t child = 0;
+    const int spawned =
+        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    ::unsetenv("QUENDRIX_BENCH_CHILD");
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(spawned));
+        std::exit(1);
+    }
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    Run run;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lf %ld", &run.seconds, &run.count) != 2) {
+        std::fprintf(stderr, "%s %s failed: %s\n", program.c_str(), args.front().c_str(),
+                     text.c_str());
+        std::exit(1);
+    }
+    run.peakKiB = usage.ru_maxrss;
+    return run;
+}
+
+// The fastest of a few runs; the largest peak.
+Run Best(int repeats, const std::string& program, const std::vector<std::string>& args,
+         const std::string& server) {
+    Run best;
+    for (int i = 0; i < repeats; ++i) {
+        const Run run = Measure(program, args, server);
+        if (i == 0 || run.seconds < best.seconds) {
+            best.seconds = run.seconds;
+            best.count = run.count;
+        }
+        best.peakKiB = std::max(best.peakKiB, run.peakKiB);
+    }
+    return best;
+}
+
+const char* Verdict(bool met) {
+    return met ? "met" : "MISSED";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 5 && std::string(argv[1]) == "child")
+        return Child(argv[2], std::atol(argv[4]));
+
+    std::vector<long> sizes = {10000, 100000, 1000000};
+    if (argc > 1) {
+        sizes.clear();
+        for (int i = 1; i < argc; ++i)
+            sizes.push_back(std::atol(argv[i]));
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    const std::string plain =
+        (std::filesystem::path(self).parent_path() / "store_bench_plain").string();
+
+    std::printf("%9s | %8s %8s %6s | %9s %9s %8s | %8s %8s %6s | %8s %8s %6s\n", "rows", "list a",
+                "list b", "a/b", "peak a", "peak b", "a-b", "pos a", "pos b", "a/b", "1000 -1",
+                "1000 +1", "ratio");
+    for (long rows : sizes) {
+        const std::filesystem::path dir = kCache / ("movies-" + std::to_string(rows));
+        const auto made = std::chrono::steady_clock::now();
+        bench::EnsureMovieTable(dir, static_cast<int>(rows));
+        if (Since(made) > 1)
+            std::fprintf(stderr, "generated %ld movies in %.1f s\n", rows, Since(made));
+        const std::string server = "sqlite:" + dir.string();
+        const std::string n = std::to_string(rows);
+        const int repeats = rows >= 1000000 ? 3 : 5;
+
+        const Run listA = Best(repeats, self, {"child", "list", dir.string(), n}, server);
+        const Run listB = Best(repeats, plain, {"list", dir.string(), n}, server);
+        const Run posA = Best(repeats, self, {"child", "position", dir.string(), n}, server);
+        const Run posB = Best(repeats, plain, {"position", dir.string(), n}, server);
+        const Run back = Best(repeats, self, {"child", "back", dir.string(), n}, server);
+        const Run forward = Best(repeats, self, {"child", "forward", dir.string(), n}, server);
+        if (listA.count != rows || listB.count != rows || posA.count != rows ||
+            posB.count != rows || back.count != 1000 || forward.count != 1000) {
+            std::fprintf(stderr, "wrong counts: %ld %ld %ld %ld %ld %ld\n", listA.count,
+                         listB.count, posA.count, posB.count, back.count, forward.count);
+            return 1;
+        }
+        const double listRatio = listA.seconds / listB.seconds;
+        const double peakDiffMiB = (listA.peakKiB - listB.peakKiB) / 1024.0;
+        const double posRatio = posA.seconds / posB.seconds;
+        const double stepRatio = back.seconds / forward.seconds;
+        std::printf(
+            "%9ld | %7.3fs %7.3fs %6.2f | %6.1fMiB %6.1fMiB %5.1fMiB | %7.3fs %7.3fs %6.2f | "
+            "%7.4fs %7.4fs %6.2f\n",
+            rows, listA.seconds, listB.seconds, listRatio, listA.peakKiB / 1024.0,
+            listB.peakKiB / 1024.0, peakDiffMiB, posA.seconds, posB.seconds, posRatio, back.seconds,
+            forward.seconds, stepRatio);
+        if (rows == 1000000) {
+            std::printf(
+                "goals at 1,000,000 rows: listing a/b <= 1.5 %s; peak a - b <= 64 MiB %s; "
+                "positioning a/b <= 1.5 %s; back/forward <= 2 %s\n",
+                Verdict(listRatio <= 1.5), Verdict(peakDiffMiB <= 64), Verdict(posRatio <= 1.5),
+                Verdict(stepRatio <= 2.0));
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/framework/Layout.h"
 #include "platform/framework/Resource.h"
 
 namespace {
@@ -130,6 +131,20 @@ TEST(Resources, PageTemplatesMatchTheTables) {
             EXPECT_EQ(got.cy, want.cy);
             EXPECT_EQ(got.style, want.style);
             EXPECT_EQ(got.exStyle, 0u);
+        }
+
+        // On the terminal each control needs cells of its own.
+        for (std::size_t i = 0; i < dialog->items.size(); ++i) {
+            const afx::DialogItemTemplate& a = dialog->items[i];
+            const afx::Rect cellsA = afx::DialogUnitsToCells(a.x, a.y, a.cx, a.cy);
+            for (std::size_t j = i + 1; j < dialog->items.size(); ++j) {
+                const afx::DialogItemTemplate& b = dialog->items[j];
+                const afx::Rect cellsB = afx::DialogUnitsToCells(b.x, b.y, b.cx, b.cy);
+                EXPECT_FALSE(cellsA.Overlaps(cellsB))
+                    << "control #" << i + 1 << " \"" << testing::PrintToString(Text(a.text))
+                    << "\" overlaps control #" << j + 1 << " \""
+                    << testing::PrintToString(Text(b.text)) << "\"";
+            }
         }
     }
 }

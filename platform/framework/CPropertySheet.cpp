@@ -191,6 +191,18 @@ LRESULT CPropertySheet::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam
     return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
+std::optional<afx::Rect> CPropertySheet::TabScreenRect(int nPage) const {
+    if (!m_chrome || !m_hWnd)
+        return std::nullopt;
+    return m_chrome->TabScreenRect(nPage);
+}
+
+std::optional<afx::Rect> CPropertySheet::CloseBoxScreenRect() const {
+    if (!m_chrome || !m_hWnd)
+        return std::nullopt;
+    return m_chrome->CloseBoxScreenRect();
+}
+
 void CPropertySheet::EndDialog(int nEndID) {
     afx::EndModalLoop(*this, nEndID);
 }

@@ -4,6 +4,7 @@
 // its first selection.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/framework/CPropertyPage.h"
@@ -37,6 +38,10 @@ class CPropertySheet : public CWnd {
     // answers IDCANCEL then, or -1 when the sheet cannot be shown.
     virtual INT_PTR DoModal();
     void EndDialog(int nEndID);
+
+    // Where tab `nPage` and the close box are on the screen while the sheet is shown.
+    std::optional<afx::Rect> TabScreenRect(int nPage) const;
+    std::optional<afx::Rect> CloseBoxScreenRect() const;
 
     void LayoutTopLevel(display::Size screen) override;
     bool PreTranslateInput(const display::InputEvent& event) override;

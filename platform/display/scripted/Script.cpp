@@ -1,0 +1,92 @@
+#include "platform/display/scripted/Script.h"
+
+namespace display {
+
+std::optional<InputEvent> Script::Next(std::chrono::milliseconds timeout) {
+    while (!m_steps.empty()) {
+        ScriptStep& step = m_steps.front();
+        switch (step.kind) {
+            case ScriptStep::Kind::Input: {
+                const InputEvent event = step.event;
+                m_steps.pop_front();
+                if (event.type == InputEvent::Type::Resize)
+                    m_size = event.size;
+                return event;
+            }
+            case ScriptStep::Kind::Wait:
+                if (timeout.count() >= 0 && timeout < step.wait) {
+                    m_now += timeout;
+                    step.wait -= timeout;
+                    return std::nullopt;
+                }
+                m_now += step.wait;
+                m_steps.pop_front();
+                break;
+            case ScriptStep::Kind::Check: {
+                const std::function<void()> check = std::move(step.check);
+                m_steps.pop_front();
+                if (check)
+                    check();
+                break;
+            }
+            case ScriptStep::Kind::Expand: {
+                const auto expand = std::move(step.expand);
+                m_steps.pop_front();
+                if (!expand)
+                    break;
+                std::vector<ScriptStep> more = expand();
+                for (auto it = more.rbegin(); it != more.rend(); ++it)
+                    m_steps.push_front(std::move(*it));
+                break;
+            }
+        }
+    }
+    ++m_hangups;
+    InputEvent hangup;
+    hangup.type = InputEvent::Type::Hangup;
+    return hangup;
+}
+
+void Script::Presented(const Frame& frame) {
+    m_last = frame;
+    ++m_frames;
+}
+
+namespace {
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+}  // namespace
+
+std::string FrameText(const Frame& frame) {
+    std::string text;
+    for (int y = 0; y < frame.size.height; ++y) {
+        std::string line;
+        for (int x = 0; x < frame.size.width; ++x) {
+            const char32_t c = frame.At(x, y).ch;
+            if (c != 0)
+                AppendUtf8(line, c);
+        }
+        line.erase(line.find_last_not_of(' ') + 1);
+        text += line;
+        if (y + 1 < frame.size.height)
+            text += '\n';
+    }
+    return text;
+}
+
+}  // namespace display

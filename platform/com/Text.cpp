@@ -5,7 +5,8 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 
 void Append(std::string& out, char32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = kReplacement;
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        c = kReplacement;
     if (c < 0x80) {
         out += static_cast<char>(c);
     } else if (c < 0x800) {
@@ -26,40 +27,47 @@ void Append(std::string& out, char32_t c) {
 
 std::wstring FromUtf8(std::string_view text) {
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    std::wstring out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead < 0x80   ? 0
-                          : lead < 0xC0 ? -1
+    // Never more code points than bytes: size once, write through a pointer, and take
+    // runs of ASCII (most of any catalogue) without the decoding below.
+    std::wstring out(text.size(), L'\0');
+    wchar_t* put = out.data();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        while (p < end && *p < 0x80)
+            *put++ = static_cast<wchar_t>(*p++);
+        if (p == end)
+            break;
+        const unsigned char lead = *p;
+        const int extra = lead < 0xC0   ? -1
                           : lead < 0xE0 ? 1
                           : lead < 0xF0 ? 2
                           : lead < 0xF8 ? 3
                                         : -1;
-        char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
-        bool valid = extra >= 0 && i + extra < text.size();
+        char32_t c = extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+        bool valid = extra > 0 && end - p > extra;
         for (int k = 1; valid && k <= extra; ++k) {
-            const unsigned char next = static_cast<unsigned char>(text[i + k]);
-            valid = (next & 0xC0) == 0x80;
-            c = (c << 6) | (next & 0x3F);
+            valid = (p[k] & 0xC0) == 0x80;
+            c = (c << 6) | (p[k] & 0x3F);
         }
         valid = valid && c >= kMinimum[extra] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
         if (valid) {
-            out += static_cast<wchar_t>(c);
-            i += extra + 1;
+            *put++ = static_cast<wchar_t>(c);
+            p += extra + 1;
         } else {
-            out += static_cast<wchar_t>(kReplacement);
-            ++i;
+            *put++ = static_cast<wchar_t>(kReplacement);
+            ++p;
         }
     }
+    out.resize(static_cast<std::size_t>(put - out.data()));
     return out;
 }
 
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t c : text) Append(out, static_cast<char32_t>(c));
+    for (wchar_t c : text)
+        Append(out, static_cast<char32_t>(c));
     return out;
 }
 

@@ -8,7 +8,7 @@
 //  - Derive from CWnd. A dialog creates each control of its template through the class
 //    registered for the template's window class (afx::RegisterControlClass, Module.h;
 //    the standard ones are registered by afx::controls::RegisterStandardControls(),
-//    declared in platform/framework/controls/Register.h, which the framework calls
+//    declared in platform/framework/controls/Controls.h, which the framework calls
 //    before the first control is made when that header exists);
 //    DDX_Control then lets a member object of the same class take over that window and
 //    its handle. Either way OnControlCreated() runs once the window has its handle, id,

@@ -9,8 +9,8 @@
 #include "platform/framework/CWnd.h"
 #include "platform/framework/Module.h"
 
-#if __has_include("platform/framework/controls/Register.h")
-#include "platform/framework/controls/Register.h"
+#if __has_include("platform/framework/controls/Controls.h")
+#include "platform/framework/controls/Controls.h"
 #define AFX_HAVE_STANDARD_CONTROLS 1
 #endif
 

@@ -113,7 +113,8 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
     if (!password.empty())
         add("password", password);
     // The statements and the values read back are UTF-8 whatever the environment says.
-    add("client_encoding", "UTF8");
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
     keys.push_back("fallback_application_name");
     values.push_back("quendrix");
     if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)

@@ -25,8 +25,7 @@ void StoreEngineTest::SetUp() {
         ::setenv("QUENDRIX_SERVER", PgServer(), 1);
         ::setenv("QUENDRIX_USER", user ? user : "", 1);
         ::setenv("QUENDRIX_PASSWORD", password ? password : "", 1);
-        ::setenv("PGPASSWORD", password ? password : "", 1);
-        ASSERT_TRUE(RunSql("DROP TABLE IF EXISTS Video;"));
+        m_schema.emplace();
     }
     m_db.emplace();
     ASSERT_TRUE(m_recorders.boxes.empty()) << "the store did not connect";
@@ -50,16 +49,12 @@ void StoreEngineTest::TearDown() {
 }
 
 bool StoreEngineTest::RunSql(const std::string& sql) {
+    if (!IsSqlite())
+        return m_schema->Psql(sql);
     const std::string script = (m_dir.Path() / "script.sql").string();
     std::ofstream(script) << sql;
-    std::string command;
-    if (IsSqlite()) {
-        command = "sqlite3 -bail '" + (m_dir.Path() / "test.db").string() + "' < '" + script + "'";
-    } else {
-        const char* user = std::getenv("QUENDRIX_TEST_PG_USER");
-        command = "psql -X -q -v ON_ERROR_STOP=1 -d '" + std::string(PgServer()) + "/test' -U '" +
-                  (user ? user : "") + "' -f '" + script + "' >/dev/null";
-    }
+    const std::string command =
+        "sqlite3 -bail '" + (m_dir.Path() / "test.db").string() + "' < '" + script + "'";
     return std::system(command.c_str()) == 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A store of its own per test, on a fresh, empty table: a SQLite database in a new
-// temporary folder, or the throwaway PostgreSQL server when tools/with-postgres runs one.
+// temporary folder, or a schema of its own on the throwaway PostgreSQL server when
+// tools/with-postgres runs one (so test binaries running in parallel never meet).
 // Message boxes and assertion reports are recorded; a test that expects none says so.
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "store/Database.h"
+#include "tests/ado/postgres/PgTestServer.h"
 #include "tests/store/Recorders.h"
 #include "tests/support/TempDir.h"
 
@@ -32,6 +34,7 @@ class StoreEngineTest : public testing::TestWithParam<std::string> {
 
     TempDir m_dir;
     Recorders m_recorders;
+    std::optional<pg_test::TestSchema> m_schema;  // postgres: an empty schema of the test's own
     std::optional<CMovieDatabase> m_db;
 
   private:

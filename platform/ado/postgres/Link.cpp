@@ -15,7 +15,13 @@ bool StandardStrings(PGconn* conn) {
 }
 }  // namespace
 
-Link::Link(Connection conn) : m_conn(std::move(conn)) {}
+Link::Link(Connection conn) : m_conn(std::move(conn)) {
+    // libpq would print the server's notices on standard error, which is the terminal.
+    PQsetNoticeProcessor(
+        m_conn.get(),
+        [](void*, const char* message) { diag::Write(kLog, "server says: " + OneLine(message)); },
+        nullptr);
+}
 
 void Link::Prepare() {
     Result result;
@@ -95,9 +101,60 @@ HRESULT Link::Check(Result& result, bool tuplesAllowed) {
     }
 }
 
+void Link::Settle() {
+    if (!m_sent)
+        return;
+    m_sent = false;
+    // The answer is the last result, or the first that failed.
+    Result answer;
+    while (PGresult* next = PQgetResult(m_conn.get())) {
+        const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_COMMAND_OK;
+        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+            answer.reset(next);
+        else
+            PQclear(next);
+    }
+    m_answer = std::move(answer);
+}
+
+bool Link::SendOwn(const std::string& sql, const void* owner) {
+    if (!m_conn || m_lost)
+        return false;
+    Settle();
+    m_answer.reset();
+    m_answerOwner = nullptr;
+    if (!PQsendQuery(m_conn.get(), sql.c_str()))
+        return false;
+    m_sent = true;
+    m_answerOwner = owner;
+    return true;
+}
+
+HRESULT Link::TakeAnswer(const void* owner, Result& result, bool& had) {
+    had = false;
+    if (m_answerOwner != owner || !m_conn)
+        return S_OK;
+    Settle();
+    had = true;
+    m_answerOwner = nullptr;
+    result = std::move(m_answer);
+    if (!result)
+        return Failure(nullptr);
+    return Check(result, true);
+}
+
+void Link::DropAnswer(const void* owner) {
+    if (m_answerOwner != owner)
+        return;
+    Settle();
+    m_answerOwner = nullptr;
+    m_answer.reset();
+}
+
 HRESULT Link::RunOwn(const std::string& sql, Result& result) {
     if (!m_conn || m_lost)
         return Usable();
+    Settle();
     result.reset(PQexec(m_conn.get(), sql.c_str()));
     return Check(result, true);
 }
@@ -105,6 +162,7 @@ HRESULT Link::RunOwn(const std::string& sql, Result& result) {
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     if (const HRESULT hr = Usable(); FAILED(hr))
         return hr;
+    Settle();
     result.reset(PQexecParams(m_conn.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
     return Check(result, true);
 }
@@ -197,6 +255,9 @@ HRESULT Link::EndReads() {
 
 void Link::Close() {
     m_conn.reset();
+    m_sent = false;
+    m_answerOwner = nullptr;
+    m_answer.reset();
     m_reading = false;
     m_openCursors = 0;
     ++m_transaction;

@@ -33,6 +33,14 @@ class Link {
     // Runs one statement of the program's (the extended protocol allows only one).
     HRESULT RunStatement(const std::string& sql, Result& result);
 
+    // Sends text of our own without waiting for the answer, which is kept for `owner`;
+    // any other use of the connection first waits for it. False when it could not be sent.
+    bool SendOwn(const std::string& sql, const void* owner);
+    // The answer kept for `owner`, checked as RunOwn checks; `had` false when there is none
+    // (another owner's answer replaced it, or it was never sent).
+    HRESULT TakeAnswer(const void* owner, Result& result, bool& had);
+    void DropAnswer(const void* owner);
+
     // Declares a scrollable cursor for `query`; answers its name and the transaction
     // it belongs to.
     HRESULT OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction);
@@ -46,6 +54,8 @@ class Link {
     void Close();
 
   private:
+    // Waits for the answer of SendOwn, if one is on its way.
+    void Settle();
     // Records the failure of `result` (null: libpq gave none) and answers its code.
     HRESULT Failure(const PGresult* result);
     HRESULT Check(Result& result, bool tuplesAllowed);
@@ -58,6 +68,9 @@ class Link {
     int m_openCursors = 0;
     std::uint64_t m_transaction = 1;
     std::uint64_t m_cursorNumber = 0;
+    bool m_sent = false;
+    const void* m_answerOwner = nullptr;
+    Result m_answer;
 };
 
 }  // namespace ado::postgres

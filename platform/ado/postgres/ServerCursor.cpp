@@ -13,7 +13,7 @@ HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
     if (const HRESULT hr = link->OpenCursor(query, name, transaction); FAILED(hr))
         return hr;
     std::unique_ptr<ServerCursor> cursor(new ServerCursor(std::move(link), name, transaction));
-    if (const HRESULT hr = cursor->Fetch(1); FAILED(hr))
+    if (const HRESULT hr = cursor->Fetch(1, true); FAILED(hr))
         return hr;
     rows = std::move(cursor);
     return S_OK;
@@ -23,6 +23,7 @@ ServerCursor::ServerCursor(std::shared_ptr<Link> link, std::string name, std::ui
     : m_link(std::move(link)), m_name(std::move(name)), m_transaction(transaction) {}
 
 ServerCursor::~ServerCursor() {
+    m_link->DropAnswer(this);
     m_link->CloseCursor(m_name, m_transaction);
 }
 
@@ -34,9 +35,40 @@ HRESULT ServerCursor::Alive() {
     return Record(DB_E_OBJECTCLOSED, "these rows were closed when a later statement committed");
 }
 
-HRESULT ServerCursor::Fetch(std::int64_t first) {
+void ServerCursor::AskAhead() {
+    if (m_count >= 0)
+        return;
+    const std::string sql = "FETCH FORWARD " + std::to_string(m_batch) + " FROM " + m_name;
+    if (m_link->SendOwn(sql, this)) {
+        m_aheadFirst = m_windowFirst + m_windowRows;
+        m_aheadRows = m_batch;
+        m_serverPosition = -1;
+    }
+}
+
+HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
     if (const HRESULT hr = Alive(); FAILED(hr))
         return hr;
+    if (m_aheadFirst >= 0) {
+        const std::int64_t aheadFirst = m_aheadFirst;
+        m_aheadFirst = -1;
+        Result answer;
+        bool had = false;
+        if (const HRESULT hr = m_link->TakeAnswer(this, answer, had); FAILED(hr))
+            return hr;
+        if (had) {
+            const std::int64_t got = PQntuples(answer.get());
+            m_serverPosition = got < m_aheadRows ? aheadFirst + got : aheadFirst - 1 + got;
+            if (got < m_aheadRows)
+                m_count = aheadFirst - 1 + got;
+            if (first == aheadFirst) {
+                Adopt(std::move(answer), first, m_aheadRows);
+                if (ahead)
+                    AskAhead();
+                return S_OK;
+            }
+        }
+    }
     std::string sql;
     if (m_serverPosition != first - 1)
         sql = "MOVE ABSOLUTE " + std::to_string(first - 1) + " IN " + m_name + "; ";
@@ -47,27 +79,33 @@ HRESULT ServerCursor::Fetch(std::int64_t first) {
         m_serverPosition = -1;
         return hr;
     }
+    const int asked = m_batch;
     const std::int64_t got = PQntuples(result.get());
-    std::int64_t bytes = 0;
+    m_serverPosition = got < asked ? first + got : first - 1 + got;
+    Adopt(std::move(result), first, asked);
+    if (ahead)
+        AskAhead();
+    return S_OK;
+}
+
+void ServerCursor::Adopt(Result result, std::int64_t first, int asked) {
+    const std::int64_t got = PQntuples(result.get());
     const int columns = PQnfields(result.get());
+    std::int64_t bytes = 0;
     for (int row = 0; row < got; ++row) {
         for (int column = 0; column < columns; ++column)
-            bytes += PQgetlength(result.get(), static_cast<int>(row), column);
+            bytes += PQgetlength(result.get(), row, column);
     }
     m_columns = columns;
     m_window = std::move(result);
     m_windowFirst = first;
     m_windowRows = got;
-    m_serverPosition = first - 1 + got;
-    if (got < m_batch) {
+    if (got < asked)
         m_count = first - 1 + got;
-        m_serverPosition = m_count + 1;
-    }
     if (bytes * 2 < kWindowBytes && m_batch < kLargestWindow)
         m_batch *= 2;
     else if (bytes > kWindowBytes && m_batch > 1)
         m_batch /= 2;
-    return S_OK;
 }
 
 HRESULT ServerCursor::Next(bool& onRow) {
@@ -78,7 +116,7 @@ HRESULT ServerCursor::Next(bool& onRow) {
         return S_OK;
     const std::int64_t wanted = m_position + 1;
     if (!InWindow(wanted) && !(m_count >= 0 && wanted > m_count)) {
-        if (const HRESULT hr = Fetch(wanted); FAILED(hr))
+        if (const HRESULT hr = Fetch(wanted, true); FAILED(hr))
             return hr;
     }
     m_position = wanted;
@@ -95,7 +133,7 @@ HRESULT ServerCursor::Previous(bool& onRow) {
     const std::int64_t wanted = m_position - 1;
     if (wanted > 0 && !InWindow(wanted)) {
         const std::int64_t first = wanted - m_batch + 1;
-        if (const HRESULT hr = Fetch(first > 1 ? first : 1); FAILED(hr))
+        if (const HRESULT hr = Fetch(first > 1 ? first : 1, false); FAILED(hr))
             return hr;
     }
     m_position = wanted;

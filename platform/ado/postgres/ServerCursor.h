@@ -1,8 +1,9 @@
 #pragma once
 // The rows of a query, read through a scrollable server-side cursor in windows of rows:
-// memory holds at most two windows whatever the size of the result, a step inside the
-// window costs nothing on the wire, and a step back past the window's start fetches the
-// window that ends on the row wanted.
+// memory holds a few windows whatever the size of the result, a step inside the window
+// costs nothing on the wire, and a step back past the window's start fetches the window
+// that ends on the row wanted. While rows are read forward, the next window is already
+// asked for, so the server produces it while this side reads the current one.
 
 #include <cstdint>
 #include <memory>
@@ -36,8 +37,11 @@ class ServerCursor final : public Cursor {
   private:
     ServerCursor(std::shared_ptr<Link> link, std::string name, std::uint64_t transaction);
     HRESULT Alive();
-    // Makes the window start at row `first` (1-based).
-    HRESULT Fetch(std::int64_t first);
+    // Makes the window start at row `first` (1-based); `ahead`: then ask for the next one.
+    HRESULT Fetch(std::int64_t first, bool ahead);
+    // Takes `result` as the window that starts at `first`, fetched `asked` rows at a time.
+    void Adopt(Result result, std::int64_t first, int asked);
+    void AskAhead();
     bool InWindow(std::int64_t row) const {
         return row >= m_windowFirst && row < m_windowFirst + m_windowRows;
     }
@@ -54,8 +58,11 @@ class ServerCursor final : public Cursor {
     std::int64_t m_position = 0;
     // The row count, once a fetch came back short; -1 until then.
     std::int64_t m_count = -1;
-    // Where the server's cursor stands, in the same numbering.
+    // Where the server's cursor stands, in the same numbering; -1 when not known.
     std::int64_t m_serverPosition = 0;
+    // The first row and size of the window asked for ahead; -1 when none is.
+    std::int64_t m_aheadFirst = -1;
+    int m_aheadRows = 0;
 };
 
 }  // namespace ado::postgres

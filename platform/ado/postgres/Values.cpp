@@ -1,5 +1,6 @@
 #include "platform/ado/postgres/Values.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -18,9 +19,19 @@ constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
 
 HRESULT Text(std::string_view text, VARIANT* value) {
-    const std::wstring wide = com::FromUtf8(text);
-    BSTR copy = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    if (copy == nullptr && !wide.empty())
+    // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    BSTR copy = nullptr;
+    if (ascii) {
+        copy = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
+        if (copy != nullptr)
+            std::copy(text.begin(), text.end(), copy);
+    } else {
+        const std::wstring wide = com::FromUtf8(text);
+        copy = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    }
+    if (copy == nullptr)
         return E_OUTOFMEMORY;
     value->vt = VT_BSTR;
     value->bstrVal = copy;

@@ -1,0 +1,266 @@
+// The Overview listing with 100,000 and 1,000,000 movies on the PostgreSQL server, through
+// the store (theDatabase: Navigate(NAV_OPEN, 0), then GetCurrentMovie and
+// Navigate(NAV_MOVE, 1) until false) against plain libpq loops over the same
+// "SELECT * FROM Video" in its streaming forms (single-row mode, and a cursor fetched in
+// batches). Each variant runs in a child process of its own, so its peak memory is the
+// child's peak resident set. Needs the server of tools/with-postgres.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <libpq-fe.h>
+
+#include "platform/ado/Ado.h"
+#include "platform/framework/InitOrder.h"
+#include "store/Database.h"
+
+namespace {
+constexpr char kSchema[] = "quendrix_bench";
+// What each variant read, summed up: all of them must agree.
+long long theChecksum = 0;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
+// The store connects while the program's static objects are built: its settings and the
+// component's classes must be in place before that.
+struct BenchSetup {
+    BenchSetup() {
+        ::setenv("QUENDRIX_SERVER", Env("QUENDRIX_TEST_PG_SERVER").c_str(), 1);
+        ::setenv("QUENDRIX_USER", Env("QUENDRIX_TEST_PG_USER").c_str(), 1);
+        ::setenv("QUENDRIX_PASSWORD", Env("QUENDRIX_TEST_PG_PASSWORD").c_str(), 1);
+        ::setenv("PGOPTIONS", (std::string("-c search_path=") + kSchema).c_str(), 1);
+        ado::RegisterClasses();
+    }
+};
+BenchSetup theBenchSetup AFX_INIT_PLATFORM;
+
+PGconn* Connect() {
+    const std::string server = Env("QUENDRIX_TEST_PG_SERVER");
+    const std::string port = server.substr(server.rfind(':') + 1);
+    const std::string user = Env("QUENDRIX_TEST_PG_USER");
+    const std::string password = Env("QUENDRIX_TEST_PG_PASSWORD");
+    const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+    const char* values[] = {"127.0.0.1",  port.c_str(),     "test",
+                            user.c_str(), password.c_str(), nullptr};
+    PGconn* conn = PQconnectdbParams(keys, values, 0);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::fprintf(stderr, "connect: %s", PQerrorMessage(conn));
+        std::exit(2);
+    }
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    return conn;
+}
+
+void Exec(PGconn* conn, const std::string& sql) {
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        std::fprintf(stderr, "%s: %s", sql.c_str(), PQresultErrorMessage(result));
+        std::exit(2);
+    }
+    PQclear(result);
+}
+
+void Load(long rows) {
+    PGconn* conn = Connect();
+    Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");
+    Exec(conn, std::string("CREATE SCHEMA ") + kSchema);
+    Exec(conn,
+         "CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, "
+         "fRating float)");
+    Exec(conn,
+         "INSERT INTO Video SELECT 'Movie number ' || i, 'A description of movie ' || i || "
+         "', long enough to look like one that a person wrote.', i % 4, i % 60, (i % 101) / "
+         "10.0 FROM generate_series(1, " +
+             std::to_string(rows) + ") AS i");
+    Exec(conn, "VACUUM ANALYZE Video");
+    PQfinish(conn);
+}
+
+// What a reader does with a row: the text as it comes, the numbers converted.
+struct Sink {
+    long rows = 0;
+    long long checksum = 0;
+    void Row(const PGresult* result, int row) {
+        ++rows;
+        checksum += PQgetlength(result, row, 0) + PQgetlength(result, row, 1);
+        for (int column : {2, 3}) {
+            const char* text = PQgetvalue(result, row, column);
+            long value = 0;
+            std::from_chars(text, text + std::strlen(text), value);
+            checksum += value;
+        }
+        const char* rating = PQgetvalue(result, row, 4);
+        double value = 0;
+        std::from_chars(rating, rating + std::strlen(rating), value);
+        checksum += std::lround(value * 10);
+    }
+};
+
+long SingleRow() {
+    PGconn* conn = Connect();
+    Sink sink;
+    if (!PQsendQuery(conn, "SELECT * FROM Video") || !PQsetSingleRowMode(conn))
+        std::exit(2);
+    while (PGresult* result = PQgetResult(conn)) {
+        if (PQresultStatus(result) == PGRES_SINGLE_TUPLE)
+            sink.Row(result, 0);
+        PQclear(result);
+    }
+    PQfinish(conn);
+    theChecksum = sink.checksum;
+    return sink.rows;
+}
+
+long CursorBatches() {
+    PGconn* conn = Connect();
+    Sink sink;
+    Exec(conn, "BEGIN");
+    Exec(conn, "DECLARE rows NO SCROLL CURSOR FOR SELECT * FROM Video");
+    for (;;) {
+        PGresult* result = PQexec(conn, "FETCH FORWARD 10000 FROM rows");
+        const int count = PQntuples(result);
+        for (int row = 0; row < count; ++row)
+            sink.Row(result, row);
+        PQclear(result);
+        if (count < 10000)
+            break;
+    }
+    Exec(conn, "COMMIT");
+    PQfinish(conn);
+    theChecksum = sink.checksum;
+    return sink.rows;
+}
+
+long Store() {
+    long rows = 0;
+    long long checksum = 0;
+    if (theDatabase.Navigate(NAV_OPEN, 0)) {
+        do {
+            CMovieRecord rec;
+            theDatabase.GetCurrentMovie(rec);
+            ++rows;
+            checksum += rec.m_strTitle.GetLength() + rec.m_strDesc.GetLength() + rec.m_nHour +
+                        rec.m_nMinute + std::lround(rec.m_fRating * 10);
+        } while (theDatabase.Navigate(NAV_MOVE, 1));
+    }
+    theChecksum = checksum;
+    return rows;
+}
+
+int Child(const std::string& variant) {
+    const auto start = std::chrono::steady_clock::now();
+    long rows = 0;
+    if (variant == "store")
+        rows = Store();
+    else if (variant == "libpq-single-row")
+        rows = SingleRow();
+    else if (variant == "libpq-cursor")
+        rows = CursorBatches();
+    else
+        return 2;
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%ld %.6f %lld\n", rows, seconds, theChecksum);
+    return 0;
+}
+
+struct Measure {
+    long rows = 0;
+    double seconds = 0;
+    double peakMiB = 0;
+    long long checksum = 0;
+};
+
+Measure RunChild(const char* self, const std::string& variant) {
+    int out[2];
+    if (::pipe(out) != 0)
+        std::exit(2);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execl(self, self, "--child", variant.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    ::close(out[1]);
+    char text[128] = {};
+    const ssize_t got = ::read(out[0], text, sizeof text - 1);
+    ::close(out[0]);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    Measure measure;
+    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text, "%ld %lf %lld", &measure.rows, &measure.seconds, &measure.checksum) !=
+            3) {
+        std::fprintf(stderr, "variant %s failed\n", variant.c_str());
+        std::exit(1);
+    }
+    measure.peakMiB = usage.ru_maxrss / 1024.0;
+    return measure;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string_view(argv[1]) == "--child")
+        return Child(argv[2]);
+    if (Env("QUENDRIX_TEST_PG_SERVER").empty()) {
+        std::fprintf(stderr, "run under tools/with-postgres\n");
+        return 2;
+    }
+    std::vector<long> sizes;
+    for (int i = 1; i < argc; ++i)
+        sizes.push_back(std::atol(argv[i]));
+    if (sizes.empty())
+        sizes = {100000, 1000000};
+    const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor"};
+    constexpr int kRepeats = 3;
+    for (long size : sizes) {
+        Load(size);
+        std::vector<Measure> best(variants.size());
+        for (int repeat = 0; repeat < kRepeats; ++repeat) {
+            for (std::size_t v = 0; v < variants.size(); ++v) {
+                const Measure m = RunChild("/proc/self/exe", variants[v]);
+                if (m.rows != size) {
+                    std::fprintf(stderr, "%s listed %ld of %ld rows\n", variants[v].c_str(), m.rows,
+                                 size);
+                    return 1;
+                }
+                if (repeat == 0 || m.seconds < best[v].seconds)
+                    best[v].seconds = m.seconds;
+                best[v].peakMiB = std::max(best[v].peakMiB, m.peakMiB);
+            }
+        }
+        std::printf("%ld movies (best of %d runs, peak resident memory of the process)\n", size,
+                    kRepeats);
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            std::printf("  %-18s %8.3f s  %8.1f MiB\n", variants[v].c_str(), best[v].seconds,
+                        best[v].peakMiB);
+        }
+        const std::size_t plain = best[1].seconds <= best[2].seconds ? 1 : 2;
+        std::printf("  store / %s: time ratio %.2f, memory %+.1f MiB\n", variants[plain].c_str(),
+                    best[0].seconds / best[plain].seconds, best[0].peakMiB - best[plain].peakMiB);
+    }
+    PGconn* conn = Connect();
+    Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");
+    PQfinish(conn);
+    return 0;
+}

@@ -17,6 +17,7 @@
 
 #include "platform/diagnostics/Log.h"
 #include "platform/display/terminal/Curses.h"
+#include "platform/display/terminal/TerminalType.h"
 
 namespace display::terminal {
 namespace {
@@ -113,12 +114,11 @@ bool TerminalDisplay::Start() {
         return false;
     }
     const char* type = std::getenv("TERM");
-    if (type != nullptr && *type != '\0')
-        m_screen = ::newterm(type, m_out, m_in);
-    if (m_screen == nullptr) {
+    if (!KnownTerminalType(type, m_outFd)) {
         Log(std::string("unknown terminal type \"") + (type ? type : "") + "\"; using xterm");
-        m_screen = ::newterm("xterm", m_out, m_in);
+        type = "xterm";
     }
+    m_screen = ::newterm(type, m_out, m_in);
     if (m_screen == nullptr) {
         Log("the terminal cannot be set up");
         return false;

@@ -31,7 +31,11 @@ class TerminalDisplayTest : public ::testing::Test {
         options.home = m_dir.Path() / "home";
         options.env = std::move(env);
         auto session = std::make_unique<TerminalSession>(std::move(options));
-        EXPECT_TRUE(session->WaitForText("Quendrix probe")) << session->Text();
+        // The key line is drawn last: when it shows, the whole frame is there.
+        EXPECT_TRUE(session->WaitUntil([&] {
+            return session->Find("Quendrix probe") &&
+                   session->Row(session->Height() - 1) == "q quit";
+        })) << session->Text();
         return session;
     }
 

@@ -1,0 +1,56 @@
+#pragma once
+// The program's sheet on a real SQLite file in a private folder, driven through the
+// scripted display. The store connects during static construction, so the folder is
+// chosen before that (ProgramFixture.cpp); each test fills the table, queues its
+// script and runs the application's InitInstance.
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/MovieApp.h"
+#include "platform/framework/Afx.h"
+#include "tests/support/ScriptDriver.h"
+#include "tests/ui/MovieTable.h"
+
+namespace testing_support {
+
+// The folder of the store's database file, test.db.
+const std::filesystem::path& DatabaseFolder();
+
+// The control with the id on the page shown now, as its class.
+template <typename Control>
+Control* Shown(int id) {
+    auto* control = dynamic_cast<Control*>(ScriptDriver::Control(id));
+    EXPECT_NE(control, nullptr) << "control " << id << " is not on the screen";
+    return control;
+}
+
+class ProgramTest : public ::testing::Test {
+  protected:
+    ProgramTest() : table(DatabaseFolder() / "test.db") {}
+    void SetUp() override {
+        table.Reset();
+        theApp.m_nCurrentMovie = 0;
+    }
+
+    // The sheet's whole run with what the driver has queued; the script's end closes it.
+    void RunProgram() {
+        EXPECT_EQ(theApp.InitInstance(), FALSE);
+        EXPECT_TRUE(driver.Exhausted()) << driver.script().Remaining() << " steps not played";
+        EXPECT_EQ(theApp.m_pMainWnd, nullptr);
+    }
+
+    static CPropertySheet* Sheet() { return dynamic_cast<CPropertySheet*>(theApp.m_pMainWnd); }
+    static int Current() { return theApp.m_nCurrentMovie; }
+
+    MovieTable table;
+    ScriptDriver driver;
+};
+
+// Wide text of UTF-8 test data (ASCII in these tests).
+std::wstring Wide(const std::string& text);
+std::string Narrow(const std::wstring& text);
+
+}  // namespace testing_support

@@ -69,11 +69,17 @@ int Child(const std::string& mode, long rows) {
         count = theDatabase.Navigate(NAV_OPEN, static_cast<int>(rows - 1)) ? rows : 0;
         seconds = Since(start);
     } else {
-        const bool back = mode == "back";
+        // back, forward, and both with the row read after each step as View Movies does.
+        const bool back = mode.starts_with("back");
+        const bool read = mode.ends_with("-read");
         theDatabase.Navigate(NAV_OPEN, back ? static_cast<int>(rows - 1) : 0);
+        CMovieRecord rec;
         const auto steps = std::chrono::steady_clock::now();
-        for (int i = 0; i < 1000; ++i)
+        for (int i = 0; i < 1000; ++i) {
             count += theDatabase.Navigate(NAV_MOVE, back ? -1 : 1) ? 1 : 0;
+            if (read)
+                theDatabase.GetCurrentMovie(rec);
+        }
         seconds = Since(steps);
     }
     std::printf("%.6f %ld\n", seconds, count);
@@ -166,9 +172,14 @@ int main(int argc, char** argv) {
     const std::string plain =
         (std::filesystem::path(self).parent_path() / "store_bench_plain").string();
 
-    std::printf("%9s | %8s %8s %6s | %9s %9s %8s | %8s %8s %6s | %8s %8s %6s\n", "rows", "list a",
-                "list b", "a/b", "peak a", "peak b", "a-b", "pos a", "pos b", "a/b", "1000 -1",
-                "1000 +1", "ratio");
+    std::printf(
+        "listing: a = the store (Navigate, GetCurrentMovie), b = a plain libsqlite3 loop\n"
+        "position: Navigate(NAV_OPEN, n) onto the last row, against stepping n rows\n"
+        "steps: 1000 x NAV_MOVE -1 from the last row and +1 from the first (ms), then the same\n"
+        "       with GetCurrentMovie after each step, as the View Movies page does\n\n");
+    std::printf("%9s | %8s %8s %5s | %9s %9s %8s | %8s %8s %5s | %6s %6s %5s | %7s %7s %5s\n",
+                "rows", "list a", "list b", "a/b", "peak a", "peak b", "a-b", "pos a", "pos b",
+                "a/b", "-1", "+1", "ratio", "-1 read", "+1 read", "ratio");
     for (long rows : sizes) {
         const std::filesystem::path dir = kCache / ("movies-" + std::to_string(rows));
         const auto made = std::chrono::steady_clock::now();
@@ -176,31 +187,38 @@ int main(int argc, char** argv) {
         if (Since(made) > 1)
             std::fprintf(stderr, "generated %ld movies in %.1f s\n", rows, Since(made));
         const std::string server = "sqlite:" + dir.string();
-        const std::string n = std::to_string(rows);
         const int repeats = rows >= 1000000 ? 3 : 5;
+        const auto store = [&](const char* mode) {
+            return Best(repeats, self, {"child", mode, dir.string(), std::to_string(rows)}, server);
+        };
+        const auto loop = [&](const char* mode) {
+            return Best(repeats, plain, {mode, dir.string(), std::to_string(rows)}, server);
+        };
 
-        const Run listA = Best(repeats, self, {"child", "list", dir.string(), n}, server);
-        const Run listB = Best(repeats, plain, {"list", dir.string(), n}, server);
-        const Run posA = Best(repeats, self, {"child", "position", dir.string(), n}, server);
-        const Run posB = Best(repeats, plain, {"position", dir.string(), n}, server);
-        const Run back = Best(repeats, self, {"child", "back", dir.string(), n}, server);
-        const Run forward = Best(repeats, self, {"child", "forward", dir.string(), n}, server);
-        if (listA.count != rows || listB.count != rows || posA.count != rows ||
-            posB.count != rows || back.count != 1000 || forward.count != 1000) {
-            std::fprintf(stderr, "wrong counts: %ld %ld %ld %ld %ld %ld\n", listA.count,
-                         listB.count, posA.count, posB.count, back.count, forward.count);
-            return 1;
+        const Run listA = store("list"), listB = loop("list");
+        const Run posA = store("position"), posB = loop("position");
+        const Run back = store("back"), forward = store("forward");
+        const Run backRead = store("back-read"), forwardRead = store("forward-read");
+        for (const Run* run : {&listA, &listB, &posA, &posB}) {
+            if (run->count != rows)
+                return std::fprintf(stderr, "a run missed rows\n"), 1;
+        }
+        for (const Run* run : {&back, &forward, &backRead, &forwardRead}) {
+            if (run->count != 1000)
+                return std::fprintf(stderr, "a step run missed rows\n"), 1;
         }
         const double listRatio = listA.seconds / listB.seconds;
         const double peakDiffMiB = (listA.peakKiB - listB.peakKiB) / 1024.0;
         const double posRatio = posA.seconds / posB.seconds;
         const double stepRatio = back.seconds / forward.seconds;
+        const double readRatio = backRead.seconds / forwardRead.seconds;
         std::printf(
-            "%9ld | %7.3fs %7.3fs %6.2f | %6.1fMiB %6.1fMiB %5.1fMiB | %7.3fs %7.3fs %6.2f | "
-            "%7.4fs %7.4fs %6.2f\n",
+            "%9ld | %7.3fs %7.3fs %5.2f | %6.1fMiB %6.1fMiB %5.1fMiB | %7.3fs %7.3fs %5.2f | "
+            "%6.3f %6.3f %5.2f | %7.3f %7.3f %5.2f\n",
             rows, listA.seconds, listB.seconds, listRatio, listA.peakKiB / 1024.0,
-            listB.peakKiB / 1024.0, peakDiffMiB, posA.seconds, posB.seconds, posRatio, back.seconds,
-            forward.seconds, stepRatio);
+            listB.peakKiB / 1024.0, peakDiffMiB, posA.seconds, posB.seconds, posRatio,
+            back.seconds * 1e3, forward.seconds * 1e3, stepRatio, backRead.seconds * 1e3,
+            forwardRead.seconds * 1e3, readRatio);
         if (rows == 1000000) {
             std::printf(
                 "goals at 1,000,000 rows: listing a/b <= 1.5 %s; peak a - b <= 64 MiB %s; "

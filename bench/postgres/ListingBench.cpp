@@ -232,7 +232,7 @@ int main(int argc, char** argv) {
     if (sizes.empty())
         sizes = {100000, 1000000};
     const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor"};
-    constexpr int kRepeats = 3;
+    constexpr int kRepeats = 5;
     for (long size : sizes) {
         Load(size);
         std::vector<Measure> best(variants.size());

@@ -219,10 +219,6 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
     return declared;
 }
 
-bool Link::Current(std::uint64_t transaction) const {
-    return m_conn && !m_lost && transaction == m_transaction;
-}
-
 void Link::CloseCursor(const std::string& name, std::uint64_t transaction) {
     if (!Current(transaction))
         return;

@@ -45,7 +45,9 @@ class Link {
     // it belongs to.
     HRESULT OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction);
     // True while the cursor's transaction is still the open one.
-    bool Current(std::uint64_t transaction) const;
+    bool Current(std::uint64_t transaction) const {
+        return m_conn && !m_lost && transaction == m_transaction;
+    }
     // Closes a cursor whose transaction is current; commits when it was the last one.
     void CloseCursor(const std::string& name, std::uint64_t transaction);
     // Commits the read transaction, if there is one, ending every open cursor.

@@ -90,13 +90,8 @@ HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
 
 void ServerCursor::Adopt(Result result, std::int64_t first, int asked) {
     const std::int64_t got = PQntuples(result.get());
-    const int columns = PQnfields(result.get());
-    std::int64_t bytes = 0;
-    for (int row = 0; row < got; ++row) {
-        for (int column = 0; column < columns; ++column)
-            bytes += PQgetlength(result.get(), row, column);
-    }
-    m_columns = columns;
+    const auto bytes = static_cast<std::int64_t>(PQresultMemorySize(result.get()));
+    m_columns = PQnfields(result.get());
     m_window = std::move(result);
     m_windowFirst = first;
     m_windowRows = got;

@@ -1,6 +1,5 @@
 #include "platform/ado/postgres/Values.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -18,15 +17,23 @@ constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
 
+// Two plain loops the compiler turns into vector code.
+bool IsAscii(std::string_view text) {
+    unsigned char seen = 0;
+    for (char c : text)
+        seen |= static_cast<unsigned char>(c);
+    return seen < 0x80;
+}
+
 HRESULT Text(std::string_view text, VARIANT* value) {
-    // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
-    const bool ascii = std::all_of(text.begin(), text.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     BSTR copy = nullptr;
-    if (ascii) {
+    if (IsAscii(text)) {
+        // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
         copy = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-        if (copy != nullptr)
-            std::copy(text.begin(), text.end(), copy);
+        if (copy != nullptr) {
+            for (std::size_t i = 0; i < text.size(); ++i)
+                copy[i] = static_cast<unsigned char>(text[i]);
+        }
     } else {
         const std::wstring wide = com::FromUtf8(text);
         copy = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));

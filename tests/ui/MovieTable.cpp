@@ -69,4 +69,13 @@ std::vector<Movie> MovieTable::Rows() {
     return rows;
 }
 
+bool MovieTable::HasTable() {
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Video'",
+                       -1, &query, nullptr);
+    const bool found = sqlite3_step(query) == SQLITE_ROW;
+    sqlite3_finalize(query);
+    return found;
+}
+
 }  // namespace testing_support

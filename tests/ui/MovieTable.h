@@ -30,6 +30,7 @@ class MovieTable {
     // Empties the table (creating it as the store would) and inserts the movies in order.
     void Reset(const std::vector<Movie>& movies = {});
     std::vector<Movie> Rows();
+    bool HasTable();
     void Exec(const std::string& sql);
 
   private:

@@ -11,6 +11,7 @@
 
 #include "app/MovieApp.h"
 #include "platform/framework/Afx.h"
+#include "res/resource.h"
 #include "tests/support/ScriptDriver.h"
 #include "tests/ui/MovieTable.h"
 

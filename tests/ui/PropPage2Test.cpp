@@ -1,0 +1,119 @@
+// The View Movies page: the current movie's fields, and the steps through the table,
+// also at its ends.
+
+#include "tests/ui/ProgramFixture.h"
+
+namespace testing_support {
+namespace {
+
+struct Form {
+    std::wstring title, hour, minute, rating, desc;
+    friend bool operator==(const Form&, const Form&) = default;
+    friend void PrintTo(const Form& f, std::ostream* out) {
+        *out << "{" << Narrow(f.title).substr(0, 20) << ", " << Narrow(f.hour) << ", "
+             << Narrow(f.minute) << ", " << Narrow(f.rating) << ", " << Narrow(f.desc).substr(0, 20)
+             << " (" << f.desc.size() << " chars)}";
+    }
+};
+
+Form ShownForm() {
+    return {ScriptDriver::ControlText(IDC_VIEW_TITLE), ScriptDriver::ControlText(IDC_VIEW_HOUR),
+            ScriptDriver::ControlText(IDC_VIEW_MINUTE), ScriptDriver::ControlText(IDC_VIEW_RATING),
+            ScriptDriver::ControlText(IDC_VIEW_DESC)};
+}
+
+const std::vector<Movie> kThree = {{"Alien", "In space", 1, 57, 7.5},
+                                   {"Brazil", "Paperwork", 2, 22, 10},
+                                   {"Clue", "Who did it", 1, 34, 0}};
+const Form kAlien{L"Alien", L"1", L"57", L"7.5", L"In space"};
+const Form kBrazil{L"Brazil", L"2", L"22", L"10", L"Paperwork"};
+const Form kClue{L"Clue", L"1", L"34", L"0", L"Who did it"};
+
+using ViewTest = ProgramTest;
+
+TEST_F(ViewTest, ShowsTheMovieSelectedOnTheOverview) {
+    table.Reset(kThree);
+    driver.TapRow(IDC_MOVIE_LIST, 1).SelectTab(1);
+    driver.Check([&] { EXPECT_EQ(ShownForm(), kBrazil); });
+    driver.SelectTab(0).TapRow(IDC_MOVIE_LIST, 0).SelectTab(1);
+    driver.Check([&] { EXPECT_EQ(ShownForm(), kAlien); });
+    RunProgram();
+}
+
+TEST_F(ViewTest, StepsKeepScreenAndIndexTogetherAtBothEnds) {
+    struct Step {
+        int button;
+        const Form* shown;
+        int current;
+    };
+    const Step steps[] = {
+        {IDC_PREVIOUS_MOVIE, &kAlien, 0}, {IDC_NEXT_MOVIE, &kBrazil, 1},
+        {IDC_NEXT_MOVIE, &kClue, 2},      {IDC_NEXT_MOVIE, &kClue, 2},
+        {IDC_NEXT_MOVIE, &kClue, 2},      {IDC_PREVIOUS_MOVIE, &kBrazil, 1},
+        {IDC_PREVIOUS_MOVIE, &kAlien, 0}, {IDC_PREVIOUS_MOVIE, &kAlien, 0},
+        {IDC_NEXT_MOVIE, &kBrazil, 1},
+    };
+    table.Reset(kThree);
+    driver.SelectTab(1);
+    driver.Check([&] { EXPECT_EQ(ShownForm(), kAlien); });
+    int n = 0;
+    for (const Step& step : steps) {
+        driver.Tap(step.button);
+        driver.Check([&, n] {
+            EXPECT_EQ(ShownForm(), *step.shown) << "after step " << n;
+            EXPECT_EQ(Current(), step.current) << "after step " << n;
+        });
+        ++n;
+    }
+    // The Overview follows: the movie shown last is its selected row.
+    driver.SelectTab(0);
+    driver.Check([&] {
+        auto* list = Shown<CListCtrl>(IDC_MOVIE_LIST);
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(list->GetItemState(1, LVIS_SELECTED));
+        EXPECT_EQ(Current(), 1);
+    });
+    RunProgram();
+}
+
+TEST_F(ViewTest, NoCurrentMovieShowsTheEmptyFormWithoutTouchingTheStore) {
+    table.Reset({kThree[0]});
+    driver.SelectTab(1);
+    driver.Check([&] {
+        EXPECT_EQ(ShownForm(), kAlien);
+        table.Reset();
+    });
+    driver.SelectTab(0);
+    // Positioning would create the table again; the page must not even try.
+    driver.Check([&] {
+        EXPECT_EQ(Current(), -1);
+        table.Exec("DROP TABLE Video");
+    });
+    driver.SelectTab(1);
+    driver.Check([&] {
+        EXPECT_EQ(ShownForm(), (Form{L"", L"0", L"0", L"0", L""}));
+        EXPECT_FALSE(table.HasTable());
+    });
+    RunProgram();
+}
+
+TEST_F(ViewTest, ShowsStoredValuesBeyondTheFormsLimits) {
+    const std::string longTitle(300, 'T'), longDesc(1500, 'd');
+    table.Reset({{longTitle, longDesc, 13, 75, 11.5}, {"Odd", "", -1, -5, -0.5}});
+    driver.SelectTab(1);
+    driver.Check([&] {
+        EXPECT_EQ(ShownForm(), (Form{Wide(longTitle), L"13", L"75", L"11.5", Wide(longDesc)}));
+    });
+    driver.Tap(IDC_NEXT_MOVIE);
+    driver.Check([&] { EXPECT_EQ(ShownForm(), (Form{L"Odd", L"-1", L"-5", L"-0.5", L""})); });
+    // Nothing is validated on leaving, so these values cannot hold the user here.
+    driver.SelectTab(2);
+    driver.Check([&] {
+        EXPECT_EQ(Sheet()->GetActiveIndex(), 2);
+        EXPECT_FALSE(ScriptDriver::MessageBoxText().has_value());
+    });
+    RunProgram();
+}
+
+}  // namespace
+}  // namespace testing_support

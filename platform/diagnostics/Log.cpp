@@ -13,8 +13,9 @@ struct State {
     Sink sink;
     std::vector<std::string> secrets;
 };
+// Never destroyed: the store's teardown, itself a static object, still writes entries.
 State& TheState() {
-    static State state;
+    static State& state = *new State;
     return state;
 }
 

@@ -8,8 +8,9 @@
 
 namespace afx {
 namespace {
+// Never destroyed: the store's teardown, itself a static object, still reports.
 AssertHandler& Handler() {
-    static AssertHandler handler;
+    static AssertHandler& handler = *new AssertHandler;
     return handler;
 }
 }  // namespace

@@ -13,8 +13,9 @@ struct Handlers {
     BeepHandler beep;
     FullScreenHandler fullScreen;
 };
+// Never destroyed: static objects torn down at exit may still show a message box.
 Handlers& TheHandlers() {
-    static Handlers handlers;
+    static Handlers& handlers = *new Handlers;
     return handlers;
 }
 }  // namespace

@@ -12,6 +12,9 @@ class COrderApp {
   public:
     COrderApp() {
         init_order::TheScript()->log.push_back("app constructed");
+        // The store's last call fails, so its teardown reports after main has used the
+        // diagnostics and the assertion report.
+        init_order::TheScript()->failures["Connection.Close"] = E_FAIL;
         m_fake.emplace(init_order::TheScript());
     }
     ~COrderApp() {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diagnostics/Log.h"
+#include "platform/framework/Assert.h"
 #include "store/Database.h"
 #include "tests/store/init_order/OrderLog.h"
 
@@ -51,6 +53,10 @@ TeardownCheck theTeardownCheck __attribute__((init_priority(1500)));
 TEST(StoreInitOrder, ApplicationObjectFirstThenStore) {
     EXPECT_EQ(init_order::TheScript()->log, Constructed()) << Lines(init_order::TheScript()->log);
     EXPECT_TRUE(theDatabase.Navigate(NAV_MOVE, 0));
+    // First use of the log's and the report's state after the store was built: it must
+    // still be there when the store's teardown reports.
+    diag::RegisterSecret("a secret registered late");
+    afx::SetAssertHandler(afx::SetAssertHandler([](const afx::AssertReport&) {}));
 }
 
 }  // namespace

@@ -67,7 +67,10 @@ TEST(NumberText, ParsesFiniteDecimalFloatsOnly) {
         {L"NaN", std::nullopt},
         {L"inf", std::nullopt},
         {L"-infinity", std::nullopt},
-        {L"1e39", std::nullopt},  // beyond a float
+        {L"1e39", std::nullopt},   // beyond a float
+        {L"1e999", std::nullopt},  // beyond a double too
+        {L"-1e400", std::nullopt},
+        {L"1e-999", 0.0f},
         {L"abc", std::nullopt},
         {L"12abc", std::nullopt},
         {L"7,5", std::nullopt},  // never the user's decimal comma

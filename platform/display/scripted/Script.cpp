@@ -3,6 +3,8 @@
 namespace display {
 
 std::optional<InputEvent> Script::Next(std::chrono::milliseconds timeout) {
+    const bool limited = timeout.count() >= 0;
+    std::chrono::milliseconds remaining = timeout;
     while (!m_steps.empty()) {
         ScriptStep& step = m_steps.front();
         switch (step.kind) {
@@ -14,13 +16,18 @@ std::optional<InputEvent> Script::Next(std::chrono::milliseconds timeout) {
                 return event;
             }
             case ScriptStep::Kind::Wait:
-                if (timeout.count() >= 0 && timeout < step.wait) {
-                    m_now += timeout;
-                    step.wait -= timeout;
+                if (limited && remaining < step.wait) {
+                    m_now += remaining;
+                    step.wait -= remaining;
                     return std::nullopt;
                 }
                 m_now += step.wait;
+                if (limited)
+                    remaining -= step.wait;
                 m_steps.pop_front();
+                // The waiter's time is up: it acts before anything later in the script.
+                if (limited && remaining.count() == 0)
+                    return std::nullopt;
                 break;
             case ScriptStep::Kind::Check: {
                 const std::function<void()> check = std::move(step.check);

@@ -1,6 +1,9 @@
 // The engine against the real test server: statements, the cursor, values written by
 // psql, two connections, and the failures a user can meet.
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -410,6 +413,34 @@ TEST_F(PostgresLoginTest, ThePasswordCanComeFromThePasswordFile) {
     ::unsetenv("PGPASSFILE");
     std::remove(file.c_str());
     EXPECT_EQ(hr, S_OK) << com::LastErrorText();
+}
+
+// A server that takes the connection and never answers: the attempt gives up after the
+// connect timeout (libpq's PGCONNECT_TIMEOUT here, 2 s) instead of hanging.
+TEST(PostgresConnectTimeout, AServerThatNeverAnswersTimesOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::setenv("PGCONNECT_TIMEOUT", "2", 1);
+    const auto started = std::chrono::steady_clock::now();
+    HRESULT hr = S_OK;
+    auto session = Open(
+        {L"127.0.0.1:" + std::to_wstring(ntohs(address.sin_port)), L"test", L"someone", L"secret"},
+        hr);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::unsetenv("PGCONNECT_TIMEOUT");
+    ::close(listener);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(hr, DB_E_CANTCONNECT);
+    EXPECT_NE(com::LastErrorText().find("timed out"), std::string::npos) << com::LastErrorText();
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::seconds(6));
 }
 
 }  // namespace

@@ -329,6 +329,20 @@ std::optional<std::pair<int, int>> TerminalSession::Find(std::string_view text) 
     return std::nullopt;
 }
 
+std::vector<std::pair<int, int>> TerminalSession::FindAll(std::string_view text) const {
+    std::vector<std::pair<int, int>> found;
+    if (text.empty())
+        return found;
+    for (int y = 0; y < m_height; ++y) {
+        const RowText row = ReadRow(m_screen, y, m_width);
+        for (std::size_t at = row.text.find(text); at != std::string::npos;
+             at = row.text.find(text, at + text.size())) {
+            found.emplace_back(row.columns[at], y);
+        }
+    }
+    return found;
+}
+
 CellInfo TerminalSession::Cell(int x, int y) const {
     VTermScreenCell cell{};
     vterm_screen_get_cell(m_screen, VTermPos{y, x}, &cell);

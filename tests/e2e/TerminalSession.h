@@ -76,6 +76,7 @@ class TerminalSession {
     CellInfo Cell(int x, int y) const;
     // Where `text` starts on the screen, if it shows.
     std::optional<std::pair<int, int>> Find(std::string_view text) const;
+    std::vector<std::pair<int, int>> FindAll(std::string_view text) const;
     int Width() const { return m_width; }
     int Height() const { return m_height; }
 

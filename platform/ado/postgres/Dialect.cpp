@@ -94,6 +94,9 @@ std::wstring AdaptStatement(std::wstring_view statement) {
         const std::size_t next = sql::NextMeaningful(tokens, i + 1);
         if (!NeedsFrom(tokens, statement, next))
             continue;
+        // A space keeps FROM apart from a DELETE written against the name (DELETE"Video").
+        if (next == i + 1)
+            adapted += L' ';
         for (++i; i < next; ++i)
             adapted += tokens[i].In(statement);
         adapted += L"FROM ";

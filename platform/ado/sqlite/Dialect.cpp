@@ -51,7 +51,10 @@ std::wstring AdaptStatement(std::wstring_view statement) {
         const std::size_t next = sql::NextMeaningful(tokens, i + 1);
         if (!NeedsFrom(tokens, statement, next))
             continue;
-        // Keep the original spacing: the FROM goes right before the table name.
+        // Keep the original spacing: the FROM goes right before the table name, and a
+        // space keeps it apart from a DELETE written against the name (DELETE[Video]).
+        if (next == i + 1)
+            adapted += L' ';
         for (++i; i < next; ++i)
             adapted += tokens[i].In(statement);
         adapted += L"FROM ";

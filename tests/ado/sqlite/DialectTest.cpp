@@ -22,6 +22,8 @@ TEST(DialectTest, AddsFromToDeleteAndNothingElse) {
         {L"DELETE\n\t[Video] WHERE 1", L"DELETE\n\tFROM [Video] WHERE 1"},
         {L"DELETE \"Vi deo\" WHERE 1", L"DELETE FROM \"Vi deo\" WHERE 1"},
         {L"DELETE /* c */ Video", L"DELETE /* c */ FROM Video"},
+        {L"DELETE[Video] WHERE 1", L"DELETE FROM [Video] WHERE 1"},
+        {L"DELETE\"Video\"", L"DELETE FROM \"Video\""},
         {L"DELETE FROM Video WHERE 1", L"DELETE FROM Video WHERE 1"},
         {L"DELETE from Video", L"DELETE from Video"},
         {L"  DELETE Video WHERE sTitle = 'DELETE Video WHERE x'",

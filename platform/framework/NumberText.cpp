@@ -1,5 +1,8 @@
 #include "platform/framework/NumberText.h"
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -88,9 +91,14 @@ std::optional<double> ParseDouble(std::wstring_view text) {
     const char* end = ascii->data() + ascii->size();
     const auto [ptr, error] =
         std::from_chars(ascii->data(), end, value, std::chars_format::general);
-    // A value too small to hold comes back as a range error; it is zero to a user.
-    if (error == std::errc::result_out_of_range && std::fabs(value) < 1.0)
+    if (error == std::errc::result_out_of_range) {
+        // from_chars leaves `value` as it was, so strtod (in the C locale) tells a value
+        // too large from one too small to hold, which is zero to a user.
+        static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", nullptr);
+        if (cLocale == nullptr || std::isinf(::strtod_l(ascii->c_str(), nullptr, cLocale)))
+            return std::nullopt;
         return 0.0;
+    }
     if (error != std::errc() || ptr != end || !std::isfinite(value))
         return std::nullopt;
     return value;

@@ -350,11 +350,13 @@ Step DecodeOne(std::string_view s, bool final);
 
 // ESC [ ... : parameter bytes, intermediate bytes, one final byte.
 Step DecodeCsi(std::string_view s, bool final) {
+    // The scan stops at the limit, so an overlong run is cut in the same place whether
+    // it came in one read or byte by byte.
     std::size_t i = 2;
-    while (i < s.size() && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F)
+    while (i < s.size() && i < kMaxSequence && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F)
         ++i;
     const std::size_t paramsEnd = i;
-    while (i < s.size() && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F)
+    while (i < s.size() && i < kMaxSequence && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F)
         ++i;
     if (i >= kMaxSequence)
         return Consumed(i);

@@ -195,6 +195,10 @@ TEST(InputDecoder, BrokenSequencesKeepWhatFollows) {
         {"\x1bO1;", ""},
         {"\x1bO1\x1b[A", "Up"},
         {"\x1b[1;999999999999999999A", "Ctrl+Alt+Shift+Up"},
+        // Cut at the length limit, however the bytes arrive.
+        {"\x1b[" + std::string(70, '9') + "~", "9 9 9 9 9 9 9 9 ~"},
+        {"\x1b[1" + std::string(70, ' ') + "A",
+         "Space Space Space Space Space Space Space Space Space A"},
     });
 }
 

@@ -26,7 +26,6 @@ TEST(PostgresDialect, AdaptsTsqlAndNothingInsideLiterals) {
         {L"DELETE /* c */ \"Video\" WHERE a = 1", L"DELETE /* c */ FROM \"Video\" WHERE a = 1"},
         {L"DELETE\"Video\" WHERE a = 1", L"DELETE FROM \"Video\" WHERE a = 1"},
         {L"DELETE FROM Video WHERE a = 1", L"DELETE FROM Video WHERE a = 1"},
-        {L"DELETE\"Video\" WHERE a = 1", L"DELETE FROM \"Video\" WHERE a = 1"},
         {L"SELECT 1; DELETE Video", L"SELECT 1; DELETE FROM Video"},
         // Literals, quoted names and comments keep every character.
         {L"INSERT INTO Video VALUES ('nvarchar(3) ntext', 'DELETE Video WHERE', 1, 2, 7.5)",

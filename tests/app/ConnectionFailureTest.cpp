@@ -45,8 +45,10 @@ TEST(Startup, ConnectionFailureIsShownBeforeTheSheetWhichStillOpens) {
     testing_support::ScriptDriver& driver = *theUnreachable.driver;
     // The Overview's listing fails next, and the store shows its code.
     driver.DismissMessageBox();
-    driver.Check([] {
-        if (AfxGetApp()->m_pMainWnd)
+    driver.Check([&driver] {
+        const std::string screen = driver.ScreenText();
+        if (AfxGetApp()->m_pMainWnd && screen.find("Quendrix") != std::string::npos &&
+            screen.find("Overview") != std::string::npos && !driver.MessageBoxText())
             Log().push_back("sheet shown");
     });
     driver.CloseSheet();
@@ -59,10 +61,6 @@ TEST(Startup, ConnectionFailureIsShownBeforeTheSheetWhichStillOpens) {
     EXPECT_EQ(std::vector<std::string>(Log().begin(), Log().begin() + expected.size()), expected);
     ASSERT_EQ(driver.MessageBoxes().size(), 2u);
     EXPECT_EQ(driver.MessageBoxes()[1].size(), 8u);
-    for (const std::wstring& b : driver.MessageBoxes())
-        ADD_FAILURE() << std::string(b.begin(), b.end());
-    for (const std::string& l : Log())
-        ADD_FAILURE() << l;
 }
 
 }  // namespace

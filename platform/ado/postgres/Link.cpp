@@ -222,12 +222,22 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
 void Link::CloseCursor(const std::string& name, std::uint64_t transaction) {
     if (!Current(transaction))
         return;
+    Settle();
+    Result result;
+    if (m_reading && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
+        // A failed fetch aborted the read transaction: every cursor in it is gone.
+        if (FAILED(RunOwn("ROLLBACK", result)))
+            diag::Write(kLog, "ending a failed read failed: " + com::LastErrorText());
+        m_reading = false;
+        m_openCursors = 0;
+        ++m_transaction;
+        return;
+    }
     std::string sql = "CLOSE " + name;
     // Cursors in a transaction the program began itself end with that transaction.
     const bool last = m_reading && --m_openCursors == 0;
     if (last)
         sql += "; COMMIT";
-    Result result;
     if (FAILED(RunOwn(sql, result)))
         diag::Write(kLog, "closing the rows of a query failed: " + com::LastErrorText());
     if (last) {

@@ -201,6 +201,25 @@ TEST_F(PostgresEngineTest, TheCursorStepsBothWaysFromAnywhere) {
     EXPECT_EQ(Read(*rows, 5), L"failed");
 }
 
+TEST_F(PostgresEngineTest, AQueryThatFailsMidwayLeavesTheSessionUsable) {
+    CreateVideo();
+    Fill(5000);
+    // Row 3000 divides by zero: the server finds out only when a later window is fetched.
+    auto rows = Query(L"SELECT 1 / (nHour - 3000) FROM Video");
+    bool onRow = true;
+    HRESULT hr = S_OK;
+    int reached = 0;
+    while (SUCCEEDED(hr = rows->Next(onRow)) && onRow)
+        ++reached;
+    EXPECT_EQ(hr, DB_E_ERRORSINCOMMAND) << com::LastErrorText();
+    EXPECT_LT(reached, 3000);
+    rows.reset();
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK) << com::LastErrorText();
+    rows = Query(L"SELECT count(*) FROM Video");
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"i4:5001");
+}
+
 TEST_F(PostgresEngineTest, EmptyResultsAndStatementsThatReturnRows) {
     CreateVideo();
     auto empty = Query(L"SELECT * FROM Video");

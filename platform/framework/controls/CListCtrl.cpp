@@ -32,8 +32,17 @@ void PaintCellText(afx::Painter& painter, int x, int y, int width, std::wstring_
         return;
     const int textWidth = display::TextWidth(text);
     if (textWidth > room) {
-        const int written = painter.Text(x + 1, y, text, style, room - 1);
-        painter.Put(x + 1 + written, y, kEllipsis, style);
+        // As many whole characters as leave a cell for the ellipsis, which follows them.
+        int used = 0;
+        std::size_t fits = 0;
+        for (; fits < text.size(); ++fits) {
+            const int width = display::CharWidth(static_cast<char32_t>(text[fits]));
+            if (used + width > room - 1)
+                break;
+            used += width;
+        }
+        painter.Text(x + 1, y, text.substr(0, fits), style, used);
+        painter.Put(x + 1 + used, y, kEllipsis, style);
         return;
     }
     int offset = 0;

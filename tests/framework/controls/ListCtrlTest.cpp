@@ -40,6 +40,7 @@ TEST(ListCtrl, DrawsHeadingsRowsSelectionAndScrollIndicator) {
         Rows(8)(list);
         list.SetItemText(1, 0, L"A rather long movie title");
         list.SetItemText(3, 0, L"Bell\a and \x1b[2J");
+        list.SetItemText(5, 0, L"日本語のタイトル");
         list.SetItemState(2, LVIS_SELECTED, LVIS_SELECTED);
     });
     driver.Check([&] {
@@ -53,7 +54,7 @@ TEST(ListCtrl, DrawsHeadingsRowsSelectionAndScrollIndicator) {
                                                             " Movie 2        2.00    █",
                                                             " Bell␇ and ␛[…  3.00    █",
                                                             " Movie 4        4.00    ░",
-                                                            " Movie 5        5.00    ░",
+                                                            " 日本語のタイ…  5.00    ░",
                                                         }));
         // The selected row is highlighted across both columns, up to the indicator.
         const display::Frame& frame = driver.LastFrame();
@@ -73,7 +74,7 @@ TEST(ListCtrl, DrawsHeadingsRowsSelectionAndScrollIndicator) {
                                                                   " Movie 2        2.00    ░",
                                                                   " Bell␇ and ␛[…  3.00    ░",
                                                                   " Movie 4        4.00    █",
-                                                                  " Movie 5        5.00    █",
+                                                                  " 日本語のタイ…  5.00    █",
                                                                   " Movie 6        6.00    █",
                                                                   " Movie 7        7.00    █",
                                                               }));

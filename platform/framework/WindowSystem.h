@@ -63,9 +63,9 @@ class WindowSystem {
     bool inputPanelButton = false;
     unsigned modalRuns = 0;  // modal loops started so far
 
-    // Asks for a new frame.
-    void Invalidate() { m_dirty = true; }
-    bool TakeDirty() { return std::exchange(m_dirty, false); }
+    // Every frame is drawn afresh after each input, so nothing needs marking; kept as
+    // the one place to hook a cheaper redraw into.
+    void Invalidate() {}
 
   private:
     struct Posted {
@@ -80,7 +80,6 @@ class WindowSystem {
     std::deque<Posted> m_posted;
     std::vector<ModalFrame*> m_modal;
     std::vector<std::unique_ptr<CWnd>> m_graveyard;
-    bool m_dirty = true;
 };
 
 // The deepest shown window of `root`'s tree under the screen cell, or nullptr.

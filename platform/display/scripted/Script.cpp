@@ -57,6 +57,8 @@ std::optional<InputEvent> Script::Next(std::chrono::milliseconds timeout) {
 void Script::Presented(const Frame& frame) {
     m_last = frame;
     ++m_frames;
+    if (m_observer)
+        m_observer(frame);
 }
 
 namespace {

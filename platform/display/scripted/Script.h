@@ -65,8 +65,11 @@ class Script {
     Size size() const { return m_size; }
     std::chrono::milliseconds Now() const { return m_now; }
 
-    // What the display saw.
+    // What the display saw. `observer` sees every frame as it is presented.
     void Presented(const Frame& frame);
+    void ObserveFrames(std::function<void(const Frame&)> observer) {
+        m_observer = std::move(observer);
+    }
     const Frame& LastFrame() const { return m_last; }
     int FramesPresented() const { return m_frames; }
     void Beeped() { ++m_beeps; }
@@ -78,6 +81,7 @@ class Script {
     Size m_size;
     std::chrono::milliseconds m_now{0};
     Frame m_last;
+    std::function<void(const Frame&)> m_observer;
     int m_frames = 0;
     int m_beeps = 0;
     int m_hangups = 0;

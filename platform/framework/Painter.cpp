@@ -25,12 +25,14 @@ void Painter::PutCell(int fx, int fy, char32_t ch, display::Style style) {
     if (!Visible(fx, fy))
         return;
     display::Cell& cell = m_frame->At(fx, fy);
-    // Overwriting half of a wide character leaves a blank, never half a glyph.
-    if (cell.ch == 0 && fx > 0 && m_frame->At(fx - 1, fy).ch != 0 &&
-        display::CharWidth(m_frame->At(fx - 1, fy).ch) == 2 && Visible(fx - 1, fy)) {
-        m_frame->At(fx - 1, fy).ch = U' ';
+    // Overwriting half of a wide character leaves a blank, never half a glyph. (A
+    // continuation, ch 0, is the right half of the character just put to its left.)
+    if (ch != 0 && cell.ch == 0 && fx > 0) {
+        display::Cell& left = m_frame->At(fx - 1, fy);
+        if (display::CharWidth(left.ch) == 2)
+            left.ch = U' ';
     }
-    if (ch != 0 && display::CharWidth(cell.ch) == 2 && fx + 1 < m_frame->size.width &&
+    if (cell.ch != 0 && display::CharWidth(cell.ch) == 2 && fx + 1 < m_frame->size.width &&
         m_frame->At(fx + 1, fy).ch == 0) {
         m_frame->At(fx + 1, fy).ch = U' ';
     }

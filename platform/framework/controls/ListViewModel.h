@@ -77,7 +77,9 @@ class ListViewModel {
     bool NeedsScrollBar() const { return ItemCount() > m_pageRows; }
     ScrollThumb Thumb(int track) const;
 
-    // The row a navigation key moves the selection to, or -1 when it is not one.
+    // The row a navigation key moves the selection to, or -1 when it is not one (or the
+    // list is empty). It moves from the focused row, else the selected one; PageUp and
+    // PageDown move a page less one row, so one row stays in view.
     int KeyTarget(display::Key key) const;
 
   private:

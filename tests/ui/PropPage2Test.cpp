@@ -1,6 +1,8 @@
 // The View Movies page: the current movie's fields, and the steps through the table,
 // also at its ends.
 
+#include <optional>
+
 #include "tests/ui/ProgramFixture.h"
 
 namespace testing_support {
@@ -95,6 +97,31 @@ TEST_F(ViewTest, NoCurrentMovieShowsTheEmptyFormWithoutTouchingTheStore) {
         EXPECT_FALSE(table.HasTable());
     });
     RunProgram();
+}
+
+TEST_F(ViewTest, IndexPastTheLastMovieIsReportedAndKept) {
+    std::vector<std::string> reports;
+    afx::AssertHandler previous = afx::SetAssertHandler(
+        [&](const afx::AssertReport& report) { reports.push_back(report.file); });
+    table.Reset(kThree);
+    driver.TapRow(IDC_MOVIE_LIST, 2);
+    // Another program removes movies meanwhile.
+    driver.Check([&] { table.Reset({kThree[0]}); });
+    driver.SelectTab(1);
+    // Reading the row that is not there: the store shows the code.
+    driver.Check([&] {
+        const std::optional<std::wstring> box = ScriptDriver::MessageBoxText();
+        ASSERT_TRUE(box.has_value());
+        EXPECT_EQ(box->size(), 8u) << Narrow(*box);
+    });
+    driver.DismissMessageBox();
+    driver.Check([&] {
+        EXPECT_EQ(Current(), 2);
+        EXPECT_EQ(ShownForm(), (Form{L"", L"0", L"0", L"0", L""}));
+    });
+    RunProgram();
+    afx::SetAssertHandler(std::move(previous));
+    EXPECT_NE(std::find(reports.begin(), reports.end(), "PropPage2.cpp"), reports.end());
 }
 
 TEST_F(ViewTest, ShowsStoredValuesBeyondTheFormsLimits) {

@@ -30,7 +30,13 @@ void SetErrorInfo(HRESULT code, std::string text) {
     Last().text = std::move(text);
 }
 
-void ClearErrorInfo() { Last() = {}; }
+// Called at the start of every component call, so it must cost next to nothing when
+// there is nothing to clear.
+void ClearErrorInfo() {
+    LastError& last = Last();
+    last.code = S_OK;
+    if (!last.text.empty()) last.text.clear();
+}
 const std::string& LastErrorText() { return Last().text; }
 HRESULT LastErrorCode() { return Last().code; }
 }  // namespace com

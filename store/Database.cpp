@@ -126,9 +126,7 @@ bool CMovieDatabase::Navigate(int nMode, int n) {
         if (IsEOF())
             return false;
         for (int i = 0; i < n; i++) {
-            m_pRecordset->MoveNext();
-            com::ClearErrorInfo();
-            if (IsEOF())
+            if (!Step(true) || IsEOF())
                 return false;
         }
         return true;
@@ -137,18 +135,32 @@ bool CMovieDatabase::Navigate(int nMode, int n) {
     if (nMode == NAV_MOVE && n == 1) {
         if (!HasInstances("Navigate"))
             return false;
-        m_pRecordset->MoveNext();
-        com::ClearErrorInfo();
-        return !IsEOF();
+        return Step(true) && !IsEOF();
     }
     if (nMode == NAV_MOVE && n == -1) {
         if (!HasInstances("Navigate"))
             return false;
-        m_pRecordset->MovePrevious();
-        com::ClearErrorInfo();
-        return !IsBOF();
+        return Step(false) && !IsBOF();
     }
     return true;
+}
+
+// A failed step may have left the recordset on the row it started from, where EOF and
+// BOF still read false: a caller would take that row for the next one (and delete it).
+// The rows are closed instead, so this and every later step answers false until the
+// next NAV_OPEN.
+bool CMovieDatabase::Step(bool bForward) {
+    HRESULT hr = bForward ? m_pRecordset->MoveNext() : m_pRecordset->MovePrevious();
+    com::ClearErrorInfo();
+    if (SUCCEEDED(hr))
+        return true;
+    CString strCode;
+    strCode.Format(L"%x", static_cast<unsigned>(hr));
+    diag::Write("store", std::string("Navigate: ") + (bForward ? "MoveNext" : "MovePrevious") +
+                             " failed with " + com::ToUtf8(strCode.View()) +
+                             "; the rows are closed until the next NAV_OPEN");
+    CloseIfOpen();
+    return false;
 }
 
 bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {

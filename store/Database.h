@@ -28,6 +28,7 @@ class CMovieDatabase {
     bool IsOpen();
     bool IsEOF();
     bool IsBOF();
+    bool Step(bool bForward);
     void CloseIfOpen();
     HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
     HRESULT SendStatement(const CString& strStatement);

@@ -73,8 +73,8 @@ void CPropPage2::OnNextMovie() {
     if (theDatabase.Navigate(NAV_MOVE, 1)) {
         ((CMovieApp*)AfxGetApp())->m_nCurrentMovie++;
         ShowCurrentMovie();
-    } else {
-        theDatabase.Navigate(NAV_MOVE, -1);
+    } else if (!theDatabase.Navigate(NAV_MOVE, -1)) {
+        Reposition();
     }
 }
 
@@ -82,7 +82,15 @@ void CPropPage2::OnPreviousMovie() {
     if (theDatabase.Navigate(NAV_MOVE, -1)) {
         ((CMovieApp*)AfxGetApp())->m_nCurrentMovie--;
         ShowCurrentMovie();
-    } else {
-        theDatabase.Navigate(NAV_MOVE, 1);
+    } else if (!theDatabase.Navigate(NAV_MOVE, 1)) {
+        Reposition();
     }
+}
+
+// The step back failed too (the store closes its rows when a step fails), so the store
+// has no place: it is positioned afresh on the movie at the index, which is shown again.
+void CPropPage2::Reposition() {
+    int nCurrent = ((CMovieApp*)AfxGetApp())->m_nCurrentMovie;
+    if (nCurrent >= 0 && theDatabase.Navigate(NAV_OPEN, nCurrent))
+        ShowCurrentMovie();
 }

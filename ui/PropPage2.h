@@ -28,5 +28,6 @@ class CPropPage2 : public CPropertyPage {
     afx_msg void OnNextMovie();
     afx_msg void OnPreviousMovie();
     void ShowCurrentMovie();
+    void Reposition();
     DECLARE_MESSAGE_MAP()
 };

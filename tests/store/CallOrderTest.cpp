@@ -254,11 +254,11 @@ const Case kCases[] = {
      3,
      Nav(NAV_OPEN, 2),
      Seq({kBuilt, kOpenQuery, {"MoveNext", "EOF", kAssert, "=> false"}, kDownOpen})},
-    {"a failed MoveNext is not tested: the EOF read decides",
+    {"a failed MoveNext closes the rows: no row is claimed that was not reached",
      {{"MoveNext", E_FAIL}},
      2,
      Nav(NAV_OPEN, 1),
-     Seq({kBuilt, kOpenQuery, {"MoveNext", "EOF", "=> true"}, kDownOpen})},
+     Seq({kBuilt, kOpenQuery, {"MoveNext", "State", "Close", "=> false"}, kDownClosed})},
 
     // NAV_MOVE.
     {"NAV_MOVE 1 to the last row and past it",

@@ -100,7 +100,7 @@ std::wstring AdaptStatement(std::wstring_view statement) {
         for (++i; i < next; ++i)
             adapted += tokens[i].In(statement);
         adapted += L"FROM ";
-        adapted += tokens[next].In(statement);
+        --i;  // the name goes through the loop, adapted as it is everywhere else
     }
     return adapted;
 }

@@ -25,6 +25,8 @@ TEST(PostgresDialect, AdaptsTsqlAndNothingInsideLiterals) {
         {L"delete  Video where x = 1", L"delete  FROM Video where x = 1"},
         {L"DELETE /* c */ \"Video\" WHERE a = 1", L"DELETE /* c */ FROM \"Video\" WHERE a = 1"},
         {L"DELETE\"Video\" WHERE a = 1", L"DELETE FROM \"Video\" WHERE a = 1"},
+        {L"CREATE TABLE ntext (a int); DELETE ntext",
+         L"CREATE TABLE text (a int); DELETE FROM text"},
         {L"DELETE FROM Video WHERE a = 1", L"DELETE FROM Video WHERE a = 1"},
         {L"SELECT 1; DELETE Video", L"SELECT 1; DELETE FROM Video"},
         // Literals, quoted names and comments keep every character.

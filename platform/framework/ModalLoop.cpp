@@ -1,6 +1,7 @@
 #include "platform/framework/ModalLoop.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "platform/diagnostics/Log.h"
@@ -12,6 +13,9 @@ namespace afx {
 namespace {
 
 using display::InputEvent;
+
+// Input was refused since the screen last became too small (logged once per stretch).
+bool g_refusedWhileTooSmall = false;
 
 bool TooSmall(display::Size size) {
     return size.width < kMinimumWidth || size.height < kMinimumHeight;
@@ -27,9 +31,11 @@ void PaintTooSmall(display::Frame& frame) {
             std::to_wstring(kMinimumHeight) + L" cells; this one is " +
             std::to_wstring(frame.size.width) + L"x" + std::to_wstring(frame.size.height) + L".",
         L"Enlarge the window to go on.",
+        L"Until then, keys and clicks are ignored.",
     };
-    const int top = std::max(0, (frame.size.height - 3) / 2);
-    for (int i = 0; i < 3; ++i) {
+    const int count = static_cast<int>(std::size(lines));
+    const int top = std::max(0, (frame.size.height - count) / 2);
+    for (int i = 0; i < count; ++i) {
         const int width = display::TextWidth(lines[i]);
         screen.Text(std::max(0, (frame.size.width - width) / 2), top + i, lines[i], notice);
     }
@@ -96,6 +102,8 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
                 if (system.Alive(modal->window))
                     modal->window->LayoutTopLevel(size);
             }
+            if (!TooSmall(size))
+                g_refusedWhileTooSmall = false;
             return;
         }
         case InputEvent::Type::FocusIn:
@@ -110,9 +118,17 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
             break;
     }
     if (TooSmall(display.GetSize())) {
-        // Nothing can be seen to act on; only closing still works.
-        if (IsCloseKey(event))
+        // Nothing can be seen to act on, so input typed blind is refused, never kept to act
+        // later; only closing still works. Each refused key or press rings the bell.
+        if (IsCloseKey(event)) {
             frame.window->PreTranslateInput(event);
+        } else if (event.type == InputEvent::Type::Key ||
+                   event.type == InputEvent::Type::MousePress) {
+            display.Beep();
+            if (!g_refusedWhileTooSmall)
+                diag::Write("framework", "input ignored while the terminal is too small");
+            g_refusedWhileTooSmall = true;
+        }
         return;
     }
     if (event.type == InputEvent::Type::MousePress && !system.appActive) {

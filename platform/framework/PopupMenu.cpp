@@ -15,6 +15,15 @@ class PopupMenuWindow : public CWnd {
   public:
     PopupMenuWindow(const std::vector<CMenu::Item>& items, int x, int y)
         : m_items(items), m_x(x), m_y(y) {
+        // The point belongs to the window the menu opens over: when a resize moves that
+        // window, the menu moves with it and stays by what was pressed.
+        const std::vector<CWnd*> below = ModalWindows();
+        if (!below.empty()) {
+            m_anchor = below.back()->m_hWnd;
+            const Rect origin = below.back()->ScreenCellRect();
+            m_x -= origin.x;
+            m_y -= origin.y;
+        }
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             if (Selectable(i)) {
                 m_highlight = static_cast<int>(i);
@@ -30,8 +39,13 @@ class PopupMenuWindow : public CWnd {
         const int width = std::min(textWidth + 4, std::max(1, screen.width));
         const int height =
             std::min(static_cast<int>(m_items.size()) + 2, std::max(1, screen.height));
-        const int x = std::clamp(m_x, 0, std::max(0, screen.width - width));
-        const int y = std::clamp(m_y, 0, std::max(0, screen.height - height));
+        int x = m_x, y = m_y;
+        if (const CWnd* anchor = WindowSystem::Get().Lookup(m_anchor)) {
+            x += anchor->ScreenCellRect().x;
+            y += anchor->ScreenCellRect().y;
+        }
+        x = std::clamp(x, 0, std::max(0, screen.width - width));
+        y = std::clamp(y, 0, std::max(0, screen.height - height));
         SetCellRect({x, y, width, height});
     }
 
@@ -146,7 +160,8 @@ class PopupMenuWindow : public CWnd {
     void Choose(int index) { EndModalLoop(*this, index); }
 
     std::vector<CMenu::Item> m_items;
-    int m_x, m_y;
+    int m_x, m_y;  // from the anchor's corner, or from the screen's without one
+    HWND m_anchor = nullptr;
     int m_highlight = -1;
     bool m_pressedInside = false;
 };

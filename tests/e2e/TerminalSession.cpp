@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,21 +21,24 @@ namespace {
 constexpr uint32_t kRightHalf = static_cast<uint32_t>(-1);
 
 void AppendUtf8(std::string& out, uint32_t c) {
+    char bytes[4];
+    std::size_t n = 0;
     if (c < 0x80) {
-        out += static_cast<char>(c);
+        bytes[n++] = static_cast<char>(c);
     } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        bytes[n++] = static_cast<char>(0xC0 | (c >> 6));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        bytes[n++] = static_cast<char>(0xE0 | (c >> 12));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
     } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
+        bytes[n++] = static_cast<char>(0xF0 | ((c >> 18) & 0x07));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        bytes[n++] = static_cast<char>(0x80 | (c & 0x3F));
     }
+    out.append(bytes, n);
 }
 
 int OnScreenProperty(VTermProp prop, VTermValue* value, void* user) {
@@ -348,10 +352,12 @@ CellInfo TerminalSession::Cell(int x, int y) const {
     vterm_screen_get_cell(m_screen, VTermPos{y, x}, &cell);
     CellInfo info;
     if (cell.chars[0] != kRightHalf) {
-        if (cell.chars[0] == 0)
-            info.text = " ";
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i)
-            AppendUtf8(info.text, cell.chars[i]);
+        uint32_t chars[VTERM_MAX_CHARS_PER_CELL + 1] = {};
+        std::copy(std::begin(cell.chars), std::end(cell.chars), chars);
+        if (chars[0] == 0)
+            chars[0] = ' ';
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && chars[i] != 0; ++i)
+            AppendUtf8(info.text, chars[i]);
     }
     info.width = cell.width;
     info.bold = cell.attrs.bold;

@@ -1,0 +1,257 @@
+// The real program in a pseudo-terminal, timed from input to the finished frame:
+//   - a Down key on the Overview, with 1,000 and with 1,000,000 movies;
+//   - a switch back to the Overview tab (which lists the table anew), at both sizes;
+//   - process start to the first full frame with 10,000 movies, against
+//     `sqlite3 FILE 'SELECT * FROM Video' > /dev/null` on the same file.
+// A frame counts as finished when the screen read back shows it. Catalogues are built
+// once and kept under the build folder.
+//   build/bench/bench/terminal/terminal_bench [--quick]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/Keys.h"
+#include "tests/e2e/TerminalSession.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::duration<double, std::milli>;
+using namespace std::chrono_literals;
+
+std::string Title(long i) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "Movie %07ld", i);
+    return buffer;
+}
+
+// <cache>/<rows>/test.db, made once.
+fs::path Catalogue(long rows) {
+    const fs::path folder = fs::path(QUENDRIX_BENCH_CACHE) / std::to_string(rows);
+    const fs::path file = folder / "test.db";
+    if (fs::exists(file))
+        return folder;
+    fs::create_directories(folder);
+    const fs::path partial = folder / "building.db";
+    fs::remove(partial);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(partial.c_str(), &db) != SQLITE_OK)
+        throw std::runtime_error("cannot open the catalogue");
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; CREATE TABLE Video (sTitle "
+                 "nvarchar(255), "
+                 "sDesc ntext, nHour int, nMinute int, fRating float); BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO Video VALUES (?, 'A description of a film', ?, ?, ?)", -1,
+                       &insert, nullptr);
+    for (long i = 0; i < rows; ++i) {
+        const std::string title = Title(i);
+        sqlite3_bind_text(insert, 1, title.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, static_cast<int>(i % 4));
+        sqlite3_bind_int(insert, 3, static_cast<int>(i % 60));
+        sqlite3_bind_double(insert, 4, static_cast<double>(i % 21) / 2);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    fs::rename(partial, file);
+    return folder;
+}
+
+struct Stats {
+    double median = 0, mean = 0, p90 = 0, max = 0;
+    std::size_t n = 0;
+};
+
+Stats Summarise(std::vector<double> samples) {
+    Stats s;
+    if (samples.empty())
+        return s;
+    std::sort(samples.begin(), samples.end());
+    s.n = samples.size();
+    s.median = samples[samples.size() / 2];
+    s.p90 = samples[std::min(samples.size() - 1, samples.size() * 9 / 10)];
+    s.max = samples.back();
+    for (double v : samples)
+        s.mean += v;
+    s.mean /= static_cast<double>(samples.size());
+    return s;
+}
+
+void Print(const std::string& what, const Stats& s) {
+    std::printf("%-44s n=%4zu  median %9.2f ms  mean %9.2f ms  p90 %9.2f ms  max %9.2f ms\n",
+                what.c_str(), s.n, s.median, s.mean, s.p90, s.max);
+    std::fflush(stdout);
+}
+
+class App {
+  public:
+    explicit App(const fs::path& catalogue, const fs::path& home) {
+        e2e::SessionOptions options;
+        options.argv = {QUENDRIX_BINARY};
+        options.home = home;
+        options.env["QUENDRIX_SERVER"] = "sqlite:" + catalogue.string();
+        m_start = Clock::now();
+        m_session = std::make_unique<e2e::TerminalSession>(std::move(options));
+    }
+    e2e::TerminalSession& S() { return *m_session; }
+
+    // The Overview drawn whole (the key line at the bottom is drawn last), its first row
+    // selected.
+    bool WaitForOverview(std::chrono::milliseconds timeout) {
+        return S().WaitUntil(
+            [&] {
+                if (!S().Find("Rating") || !S().Find("Ctrl+Q"))
+                    return false;
+                const auto first = Look(0), second = Look(1);
+                if (!first || !second || *first == *second)
+                    return false;
+                m_selected = *first;
+                return true;
+            },
+            timeout);
+    }
+    Ms SinceStart() const { return Clock::now() - m_start; }
+
+    // The row of movie i shows as selected.
+    bool Highlighted(long i) {
+        const auto look = Look(i);
+        return look && *look == m_selected;
+    }
+
+    ~App() {
+        S().Send(e2e::keys::CtrlQ);
+        S().WaitExit(60s);
+    }
+
+  private:
+    // How the title of movie i is drawn: background colour and reverse.
+    std::optional<std::pair<int, bool>> Look(long i) {
+        const auto at = S().Find(Title(i));
+        if (!at)
+            return std::nullopt;
+        const e2e::CellInfo cell = S().Cell(at->first, at->second);
+        return std::make_pair(cell.background, cell.reverse);
+    }
+
+    Clock::time_point m_start;
+    std::unique_ptr<e2e::TerminalSession> m_session;
+    std::pair<int, bool> m_selected{-1, false};
+};
+
+double TimeCommand(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        throw std::runtime_error("cannot run " + args[0]);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    return Ms(Clock::now() - start).count();
+}
+
+void KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
+    const fs::path catalogue = Catalogue(rows);
+    App app(catalogue, home);
+    if (!app.WaitForOverview(std::chrono::seconds(rows / 1000 + 30))) {
+        throw std::runtime_error("no Overview with " + std::to_string(rows) + " rows:\n" +
+                                 app.S().Text());
+    }
+    Print("start to first frame, " + std::to_string(rows) + " movies",
+          Summarise({app.SinceStart().count()}));
+
+    std::vector<double> down;
+    for (int i = 1; i <= downs; ++i) {
+        const auto start = Clock::now();
+        app.S().Send(e2e::keys::Down);
+        if (!app.S().WaitUntil([&] { return app.Highlighted(i); }, 60s)) {
+            throw std::runtime_error("Down did not move to row " + std::to_string(i) + ":\n" +
+                                     app.S().Text());
+        }
+        down.push_back(Ms(Clock::now() - start).count());
+    }
+    Print("Down key to frame, " + std::to_string(rows) + " movies", Summarise(down));
+
+    std::vector<double> back;
+    for (int i = 0; i < switches; ++i) {
+        app.S().Send(e2e::keys::Alt('2'));
+        if (!app.S().WaitForText("Next Movie", 600s))
+            throw std::runtime_error("no View Movies page");
+        const auto start = Clock::now();
+        app.S().Send(e2e::keys::Alt('1'));
+        // The View page also shows the title and "Rating": wait for it to be gone.
+        const auto overview = [&] {
+            return !app.S().Find("Next Movie") && app.S().Find("Ctrl+Q") && app.Highlighted(downs);
+        };
+        if (!app.S().WaitUntil(overview, 600s)) {
+            throw std::runtime_error("no Overview after the switch back:\n" + app.S().Text());
+        }
+        back.push_back(Ms(Clock::now() - start).count());
+    }
+    Print("tab switch to Overview to frame, " + std::to_string(rows) + " movies", Summarise(back));
+}
+
+void StartToFrame(long rows, int runs, const fs::path& home) {
+    const fs::path catalogue = Catalogue(rows);
+    std::vector<double> start, plain;
+    for (int i = 0; i < runs; ++i) {
+        {
+            App app(catalogue, home);
+            if (!app.WaitForOverview(600s))
+                throw std::runtime_error("no first frame:\n" + app.S().Text());
+            start.push_back(app.SinceStart().count());
+        }
+        plain.push_back(
+            TimeCommand({"sqlite3", (catalogue / "test.db").string(), "SELECT * FROM Video"}));
+    }
+    const Stats app = Summarise(start), tool = Summarise(plain);
+    Print("start to first full frame, " + std::to_string(rows) + " movies", app);
+    Print("sqlite3 FILE 'SELECT * FROM Video', " + std::to_string(rows), tool);
+    std::printf("%-44s %.2fx (goal: within 3x)\n", "start / sqlite3 (medians)",
+                app.median / tool.median);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const fs::path home =
+        fs::temp_directory_path() / ("quendrix-bench-" + std::to_string(::getpid()));
+    try {
+        KeyToFrame(1000, quick ? 20 : 200, quick ? 3 : 10, home);
+        KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, quick ? 2 : 5, home);
+        StartToFrame(10000, quick ? 3 : 10, home);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "terminal_bench: %s\n", e.what());
+        fs::remove_all(home);
+        return 1;
+    }
+    fs::remove_all(home);
+    return 0;
+}

@@ -227,7 +227,7 @@ bool CMovieDatabase::AddMovie(CMovieRecord rec) {
     return SUCCEEDED(SendStatement(strStatement));
 }
 
-bool CMovieDatabase::DeleteMovie(int nIndex) {
+bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
     if (!Navigate(NAV_OPEN, nIndex))
         return false;
 
@@ -259,6 +259,16 @@ bool CMovieDatabase::DeleteMovie(int nIndex) {
         diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
                                  " holds a NUL; nothing deleted");
         ReportError(E_INVALIDARG);
+        return false;
+    }
+
+    // Another program may have added or deleted rows since the caller listed them: the
+    // row at nIndex then holds another movie, which the user did not choose.
+    if (lpszTitle != NULL && !(strTitle == lpszTitle)) {
+        diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
+                                 " no longer holds the movie chosen (the table changed "
+                                 "meanwhile); nothing deleted");
+        ReportError(DB_E_DELETEDROW);
         return false;
     }
 

@@ -21,7 +21,9 @@ class CMovieDatabase {
     bool Navigate(int nMode, int n);
     bool GetCurrentMovie(CMovieRecord& rec);
     bool AddMovie(CMovieRecord rec);
-    bool DeleteMovie(int nIndex);
+    // With lpszTitle, deletes only while row nIndex still holds that title (the one the
+    // caller listed there).
+    bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
 
   private:
     bool HasInstances(const char* operation) const;

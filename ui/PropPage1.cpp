@@ -94,7 +94,10 @@ BOOL CPropPage1::OnCommand(WPARAM wParam, LPARAM lParam) {
     if (pApp->m_nCurrentMovie < 0)
         return FALSE;
 
-    theDatabase.DeleteMovie(pApp->m_nCurrentMovie);
+    // The title listed on the row names the movie the user chose; the store deletes
+    // nothing if another program has moved another movie onto that row meanwhile.
+    CString strTitle = m_listMovies.GetItemText(pApp->m_nCurrentMovie, 0);
+    theDatabase.DeleteMovie(pApp->m_nCurrentMovie, strTitle);
     OnSetActive();
 
     if (m_listMovies.GetSelectionMark() == -1) {

@@ -35,10 +35,10 @@ class MovieFile {
     std::vector<Movie> Rows();
     // "ok" for a sound file, otherwise SQLite's list of problems.
     std::string IntegrityCheck();
-
-  private:
+    // As another program writing to the file.
     void Exec(const std::string& sql);
 
+  private:
     sqlite3* m_db = nullptr;
 };
 

@@ -415,4 +415,27 @@ TEST_F(PageFaultTest, DeleteMovie) {
     Run(plan);
 }
 
+// Another program deletes the first movie while the user holds a row: the rows below
+// move up, so the row now holds another movie. The delete is refused with its code and
+// the list shows the table afresh; the movie the row holds now is kept.
+TEST_F(PageFaultTest, DeleteAfterAnotherProgramMovedTheRows) {
+    m_file.Reset(kMovies);
+    theApp.m_nCurrentMovie = 0;
+    ScriptDriver driver;
+    driver.TapHoldRow(IDC_MOVIE_LIST, 2).Check([this] {
+        m_file.Exec("DELETE FROM Video WHERE sTitle = 'Alien'");
+    });
+    driver.ChooseMenuItem(L"Delete");
+    driver.script().Add(DismissBoxes());
+    const std::vector<Movie> left = Without(kMovies, "Alien");
+    driver.Check([&] {
+        EXPECT_EQ(m_file.Rows(), left) << faults::Describe(m_file.Rows());
+        EXPECT_EQ(driver.MessageBoxes(), std::vector<std::wstring>{L"80040e23"});
+        EXPECT_EQ(ListMismatch(left, nullptr), "");
+    });
+    driver.CloseSheet();
+    theApp.InitInstance();
+    EXPECT_TRUE(driver.Exhausted());
+}
+
 }  // namespace

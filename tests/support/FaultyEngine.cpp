@@ -76,14 +76,18 @@ class FaultySession final : public ado::Session {
 
 class FaultyEngine final : public ado::Engine {
   public:
-    explicit FaultyEngine(std::unique_ptr<ado::Engine> real) : m_real(std::move(real)) {}
+    FaultyEngine(std::unique_ptr<ado::Engine> real, std::wstring_view location)
+        : m_real(std::move(real)), m_location(location) {}
 
     HRESULT Open(const ado::ConnectionInfo& info, std::unique_ptr<ado::Session>& session) override {
         session.reset();
         if (const HRESULT hr = FaultInjector::Instance().Count(EngineCall::Open); FAILED(hr))
             return hr;
+        // The real engine reads its own server value, without the scheme in front.
+        ado::ConnectionInfo inner = info;
+        inner.server = m_location;
         std::unique_ptr<ado::Session> real;
-        const HRESULT hr = m_real->Open(info, real);
+        const HRESULT hr = m_real->Open(inner, real);
         if (real)
             session = std::make_unique<FaultySession>(std::move(real));
         return hr;
@@ -91,6 +95,7 @@ class FaultyEngine final : public ado::Engine {
 
   private:
     std::unique_ptr<ado::Engine> m_real;
+    std::wstring m_location;
 };
 
 HRESULT MakeFaultyEngine(std::wstring_view location, std::unique_ptr<ado::Engine>& engine) {
@@ -100,7 +105,7 @@ HRESULT MakeFaultyEngine(std::wstring_view location, std::unique_ptr<ado::Engine
     } else if (const HRESULT hr = ado::ChooseEngine(location, real); FAILED(hr)) {
         return hr;
     }
-    engine = std::make_unique<FaultyEngine>(std::move(real));
+    engine = std::make_unique<FaultyEngine>(std::move(real), location);
     return S_OK;
 }
 

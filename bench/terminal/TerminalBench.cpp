@@ -176,7 +176,8 @@ double TimeCommand(std::vector<std::string> args) {
     return Ms(Clock::now() - start).count();
 }
 
-void KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
+// Answers the median Down time.
+double KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
     const fs::path catalogue = Catalogue(rows);
     App app(catalogue, home);
     if (!app.WaitForOverview(std::chrono::seconds(rows / 1000 + 30))) {
@@ -196,7 +197,8 @@ void KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
         }
         down.push_back(Ms(Clock::now() - start).count());
     }
-    Print("Down key to frame, " + std::to_string(rows) + " movies", Summarise(down));
+    const Stats downStats = Summarise(down);
+    Print("Down key to frame, " + std::to_string(rows) + " movies", downStats);
 
     std::vector<double> back;
     for (int i = 0; i < switches; ++i) {
@@ -215,6 +217,7 @@ void KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
         back.push_back(Ms(Clock::now() - start).count());
     }
     Print("tab switch to Overview to frame, " + std::to_string(rows) + " movies", Summarise(back));
+    return downStats.median;
 }
 
 void StartToFrame(long rows, int runs, const fs::path& home) {
@@ -244,8 +247,11 @@ int main(int argc, char** argv) {
     const fs::path home =
         fs::temp_directory_path() / ("quendrix-bench-" + std::to_string(::getpid()));
     try {
-        KeyToFrame(1000, quick ? 20 : 200, quick ? 3 : 10, home);
-        KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, quick ? 2 : 5, home);
+        const double small = KeyToFrame(1000, quick ? 20 : 200, quick ? 3 : 10, home);
+        const double large =
+            KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, quick ? 2 : 5, home);
+        std::printf("%-44s %.2fx (goal: within 1.5x)\n", "Down key, large / 1000 movies (medians)",
+                    large / small);
         StartToFrame(10000, quick ? 3 : 10, home);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terminal_bench: %s\n", e.what());

@@ -134,10 +134,6 @@ bool TerminalDisplay::Start() {
     ::leaveok(stdscr, FALSE);
     ::curs_set(0);
     m_palette.SetUp(WantsColour(::has_colors()));
-
-    m_size = QuerySize();
-    if (m_size.width != COLS || m_size.height != LINES)
-        ::resize_term(m_size.height, m_size.width);
     Resume();
     return true;
 }
@@ -148,6 +144,10 @@ void TerminalDisplay::Resume() {
     const std::string restore = std::string(kReportingOff) + Capability("sgr0", "\x1b[m") +
                                 Capability("cnorm", "\x1b[?25h") + Capability("rmcup", "") + "\r\n";
     m_signals->Arm(m_outFd, m_original, restore);
+    // The size may have changed while the terminal was not ours.
+    m_size = QuerySize();
+    if (m_size.width != COLS || m_size.height != LINES)
+        ::resize_term(m_size.height, m_size.width);
     // After endwin, the next update puts curses back in charge; redraw everything.
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);

@@ -155,6 +155,23 @@ TEST_F(TerminalDisplayTest, PutsTheTerminalBackAtANormalEnd) {
     ExpectRestored(*session);
 }
 
+TEST_F(TerminalDisplayTest, TakesTheTerminalAgainAfterGivingItBack) {
+    auto session = Start();
+    const std::size_t before = session->Output().size();
+    session->Send("r");
+    ASSERT_TRUE(WaitForEvent(*session, 1, "r")) << session->Text();
+    EXPECT_NE(session->Output().find("\x1b[?1000l", before), std::string::npos)
+        << "the terminal was not given back";
+    EXPECT_TRUE(session->AltScreen());
+    EXPECT_TRUE(session->MouseReporting());
+    EXPECT_EQ(session->Row(1), "日本語 films");
+    session->Send("\x1b[<0;2;2M");
+    EXPECT_TRUE(WaitForEvent(*session, 2, "Press Left 1,1")) << session->Text();
+    session->Send("q");
+    EXPECT_EQ(DescribeStatus(session->WaitExit()), "exit 0");
+    ExpectRestored(*session);
+}
+
 TEST_F(TerminalDisplayTest, AStopSignalEndsThroughTheNormalTeardown) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(::strsignal(sig));

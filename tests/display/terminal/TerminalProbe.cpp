@@ -3,6 +3,7 @@
 // input event, and acts on a few keys:
 //   q  ends normally        b  rings the bell
 //   S  raises SIGSEGV       A  aborts
+//   r  gives the terminal back, then takes it again with the next frame
 // Mode "ignore-stop" (first argument) waits for a second stop signal after a hangup.
 
 #include <signal.h>
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
             break;
         if (event->ch == U'b')
             terminal->Beep();
+        if (event->ch == U'r')
+            terminal->Restore();
         if (event->ch == U'S')
             ::raise(SIGSEGV);
         if (event->ch == U'A')

@@ -22,7 +22,12 @@ class MoviesTest : public AppTest {
         s.Send(keys::Alt(digit));
         return s.WaitForText(mark);
     }
-    static bool ShowOverview(TerminalSession& s) { return ShowPage(s, '1', "Rating"); }
+    // The Overview has no text of its own besides the rows: wait for the others to go.
+    static bool ShowOverview(TerminalSession& s) {
+        s.Send(keys::Alt('1'));
+        return s.WaitUntil(
+            [&] { return s.Find("Rating") && !s.Find("Next Movie") && !s.Find("Clear Fields"); });
+    }
     static bool ShowView(TerminalSession& s) { return ShowPage(s, '2', "Next Movie"); }
     static bool ShowAdd(TerminalSession& s) { return ShowPage(s, '3', "Clear Fields"); }
 

@@ -1,5 +1,7 @@
 #include "platform/display/scripted/Script.h"
 
+#include "platform/com/Text.h"
+
 namespace display {
 
 std::optional<InputEvent> Script::Next(std::chrono::milliseconds timeout) {
@@ -61,37 +63,17 @@ void Script::Presented(const Frame& frame) {
         m_observer(frame);
 }
 
-namespace {
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-}  // namespace
-
 std::string FrameText(const Frame& frame) {
     std::string text;
     for (int y = 0; y < frame.size.height; ++y) {
-        std::string line;
+        std::wstring line;
         for (int x = 0; x < frame.size.width; ++x) {
             const char32_t c = frame.At(x, y).ch;
             if (c != 0)
-                AppendUtf8(line, c);
+                line += static_cast<wchar_t>(c);
         }
-        line.erase(line.find_last_not_of(' ') + 1);
-        text += line;
+        line.erase(line.find_last_not_of(L' ') + 1);
+        text += com::ToUtf8(line);
         if (y + 1 < frame.size.height)
             text += '\n';
     }

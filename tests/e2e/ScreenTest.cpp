@@ -134,5 +134,18 @@ TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterSigterm) {
     }
 }
 
+TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack) {
+    // The message box comes before any window: the terminal is set up for it alone.
+    LaunchOptions options;
+    options.server = "postgresql://127.0.0.1:1";
+    auto session = Launch(options);
+    TerminalSession& s = *session;
+    ASSERT_TRUE(s.WaitForText("Could not connect to")) << s.Text();
+    EXPECT_TRUE(s.AltScreen());
+    s.Signal(SIGTERM);
+    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+    ExpectRestored(s);
+}
+
 }  // namespace
 }  // namespace e2e

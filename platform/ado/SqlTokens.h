@@ -35,6 +35,11 @@ std::vector<Token> Tokenize(std::wstring_view text);
 // True when the token is a Word equal to `word`, ignoring ASCII case.
 bool IsWord(const Token& token, std::wstring_view text, std::wstring_view word);
 
+// True when the token is the Symbol `symbol`.
+inline bool IsSymbol(const Token& token, std::wstring_view text, wchar_t symbol) {
+    return token.kind == TokenKind::Symbol && text[token.offset] == symbol;
+}
+
 // True for tokens that carry no meaning (space, comments).
 inline bool IsBlank(const Token& token) {
     return token.kind == TokenKind::Space || token.kind == TokenKind::Comment;

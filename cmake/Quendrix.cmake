@@ -2,6 +2,11 @@
 
 function(quendrix_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    # GCC 12 reports std::string concatenation as overlapping memcpy at -O3 (a known
+    # false positive of its -Wrestrict), so optimised builds would fail on correct code.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-restrict)
+    endif()
 endfunction()
 
 # A library of our own: quendrix_library(name [STATIC|INTERFACE] SOURCES ... DEPS ...)

@@ -1,20 +1,12 @@
 #include "platform/ado/ConnectionString.h"
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AsciiCase.h"
 
 namespace ado {
 namespace {
 bool IsBlank(wchar_t c) {
     return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
-std::wstring Lower(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c += L'a' - L'A';
-    }
-    return out;
 }
 
 std::wstring_view Trimmed(std::wstring_view text) {
@@ -68,7 +60,7 @@ class Parser {
         m_at = equals + 1;
         if (name.empty())
             return false;
-        key = Lower(name);
+        key = AsciiLower(name);
         return true;
     }
 
@@ -113,12 +105,12 @@ class Parser {
 }  // namespace
 
 std::wstring ConnectionString::Get(std::wstring_view key) const {
-    const auto found = values.find(Lower(key));
+    const auto found = values.find(AsciiLower(key));
     return found == values.end() ? std::wstring() : found->second;
 }
 
 bool ConnectionString::Has(std::wstring_view key) const {
-    return values.contains(Lower(key));
+    return values.contains(AsciiLower(key));
 }
 
 HRESULT ParseConnectionString(std::wstring_view text, ConnectionString& parsed,

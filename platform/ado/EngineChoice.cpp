@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/AsciiCase.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Text.h"
@@ -14,15 +15,6 @@
 
 namespace ado {
 namespace {
-std::wstring Lower(std::wstring_view text) {
-    std::wstring out(text);
-    for (wchar_t& c : out) {
-        if (c >= L'A' && c <= L'Z')
-            c += L'a' - L'A';
-    }
-    return out;
-}
-
 struct Registry {
     std::mutex lock;
     std::map<std::wstring, EngineFactory> factories;
@@ -35,7 +27,7 @@ Registry& TheRegistry() {
 EngineFactory Registered(std::wstring_view scheme) {
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
-    const auto found = registry.factories.find(Lower(scheme));
+    const auto found = registry.factories.find(AsciiLower(scheme));
     return found == registry.factories.end() ? EngineFactory() : found->second;
 }
 
@@ -59,7 +51,7 @@ HRESULT Postgres([[maybe_unused]] std::unique_ptr<Engine>& engine) {
 EngineFactory RegisterEngine(std::wstring scheme, EngineFactory factory) {
     if (!scheme.empty() && scheme.back() == L':')
         scheme.pop_back();
-    scheme = Lower(scheme);
+    scheme = AsciiLower(scheme);
     Registry& registry = TheRegistry();
     std::lock_guard guard(registry.lock);
     EngineFactory previous;
@@ -74,14 +66,14 @@ EngineFactory RegisterEngine(std::wstring scheme, EngineFactory factory) {
 
 HRESULT ChooseEngine(std::wstring_view server, std::unique_ptr<Engine>& engine) {
     engine.reset();
-    if (server.empty() || Lower(server) == L"(local)")
+    if (server.empty() || AsciiLower(server) == L"(local)")
         return Sqlite(DataDirectory(), engine);
     if (const std::size_t colon = server.find(L':'); colon != std::wstring_view::npos) {
         const std::wstring_view scheme = server.substr(0, colon);
         const std::wstring_view location = server.substr(colon + 1);
         if (const EngineFactory factory = Registered(scheme))
             return factory(location, engine);
-        if (Lower(scheme) == L"sqlite") {
+        if (AsciiLower(scheme) == L"sqlite") {
             if (location.empty()) {
                 com::SetErrorInfo(DB_E_BADINITSTRING, "sqlite: needs a folder, as in sqlite:/path");
                 return DB_E_BADINITSTRING;

@@ -1,5 +1,7 @@
 #include "platform/ado/SqlTokens.h"
 
+#include "platform/ado/AsciiCase.h"
+
 namespace ado::sql {
 namespace {
 bool IsSpace(wchar_t c) {
@@ -14,9 +16,6 @@ bool IsWordStart(wchar_t c) {
 }
 bool IsWordPart(wchar_t c) {
     return IsWordStart(c) || IsDigit(c) || c == L'$';
-}
-wchar_t AsciiLower(wchar_t c) {
-    return c >= L'A' && c <= L'Z' ? c + (L'a' - L'A') : c;
 }
 
 // Scans a quoted run that starts at `at` with `open` and ends with `close`, where a doubled

@@ -2,23 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/ado/AsciiCase.h"
 #include "platform/com/Text.h"
 
 namespace ado::postgres {
 namespace {
-bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        wchar_t c = text[i];
-        if (c >= L'A' && c <= L'Z')
-            c += L'a' - L'A';
-        if (c != prefix[i])
-            return false;
-    }
-    return true;
-}
-
 // Host names, IPv4 and (inside brackets) IPv6 addresses with an optional zone.
 bool IsHostCharacter(wchar_t c) {
     return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||

@@ -86,6 +86,19 @@ bool IsCloseKey(const InputEvent& event) {
            (event.modifiers & display::ModCtrl);
 }
 
+// Ctrl+Q and F10 close the sheet even while a popup or a message box stands over it: those
+// end first (as if dismissed), and the close reaches the bottom window once they have.
+bool CloseFromAbove(ModalFrame& frame) {
+    WindowSystem& system = WindowSystem::Get();
+    const std::vector<ModalFrame*> frames = system.Modal();
+    if (frames.size() < 2 || frames.front() == &frame)
+        return false;
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        frames[i]->running = false;
+    system.Post(frames.front()->handle, WM_CLOSE, 0, 0);
+    return true;
+}
+
 void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& display) {
     WindowSystem& system = WindowSystem::Get();
     switch (event.type) {
@@ -117,6 +130,8 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
         default:
             break;
     }
+    if (IsCloseKey(event) && CloseFromAbove(frame))
+        return;
     if (TooSmall(display.GetSize())) {
         // Nothing can be seen to act on, so input typed blind is refused, never kept to act
         // later; only closing still works. Each refused key or press rings the bell.

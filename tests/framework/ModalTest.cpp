@@ -209,4 +209,22 @@ TEST_F(MenuTest, ReturnCmdAnswersTheIdAndPostsNothing) {
     EXPECT_EQ(page.commands, 0);
 }
 
+TEST_F(MenuTest, CtrlQClosesTheSheetFromAnOpenMenu) {
+    MenuPage page(log);
+    bool ranOn = false;
+    driver.TapHoldRow(IDC_ROWS, 1).Char(U'q', display::ModCtrl).Check([&] { ranOn = true; });
+    Run(page);
+    EXPECT_FALSE(ranOn) << "the sheet stayed open after Ctrl+Q";
+    EXPECT_EQ(page.commands, 0);
+}
+
+TEST_F(MenuTest, F10ClosesTheSheetFromAnOpenMenu) {
+    MenuPage page(log);
+    bool ranOn = false;
+    driver.TapHoldRow(IDC_ROWS, 1).Key(Key::F10).Check([&] { ranOn = true; });
+    Run(page);
+    EXPECT_FALSE(ranOn) << "the sheet stayed open after F10";
+    EXPECT_EQ(page.commands, 0);
+}
+
 }  // namespace

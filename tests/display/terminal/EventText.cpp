@@ -1,5 +1,7 @@
 #include "tests/display/terminal/EventText.h"
 
+#include "platform/com/Text.h"
+
 #include <array>
 #include <cstdio>
 
@@ -14,26 +16,6 @@ constexpr std::array kKeyNames{
     "Left", "Right", "Home",  "End",    "PageUp", "PageDown",  "F1",     "F2",     "F3", "F4",
     "F5",   "F6",    "F7",    "F8",     "F9",     "F10",       "F11",    "F12"};
 
-std::string Utf8(char32_t c) {
-    std::string out;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
 std::string CharName(char32_t c) {
     if (c == U' ')
         return "Space";
@@ -42,7 +24,7 @@ std::string CharName(char32_t c) {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(c));
     if (c >= 0xA0 && c != 0xFFFD)
-        return Utf8(c);
+        return com::ToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
     return buffer;
 }
 

@@ -21,15 +21,17 @@
 #include "res/resource.h"
 #include "tests/faults/FaultRuns.h"
 #include "tests/faults/FaultyCatalogue.h"
-#include "tests/faults/MovieFile.h"
 #include "tests/support/FaultyEngine.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/ScriptDriver.h"
 
 namespace {
 
 using display::ScriptStep;
-using faults::Movie;
 using faults::RunResult;
+using movie_file::Describe;
+using movie_file::Movie;
+using movie_file::MovieFile;
 using testing_support::EngineCall;
 using testing_support::FaultInjector;
 using testing_support::ScriptDriver;
@@ -272,9 +274,9 @@ class PageFaultTest : public testing::Test {
     // The file must be as it was; the page shows what judge checks.
     std::string Unchanged(const std::string& shown) {
         const bool same = m_file.Rows() == kMovies;
-        EXPECT_TRUE(same) << faults::Describe(m_file.Rows());
+        EXPECT_TRUE(same) << Describe(m_file.Rows());
         if (!same)
-            return "TABLE CHANGED " + faults::Describe(m_file.Rows());
+            return "TABLE CHANGED " + Describe(m_file.Rows());
         return shown.empty() ? "table unchanged" : "table unchanged, MISMATCH: " + shown;
     }
 
@@ -298,7 +300,7 @@ class PageFaultTest : public testing::Test {
         return plan;
     }
 
-    faults::MovieFile m_file;
+    MovieFile m_file;
 };
 
 TEST_F(PageFaultTest, OverviewListing) {
@@ -369,10 +371,9 @@ TEST_F(PageFaultTest, AddMovie) {
             return title == kNewMovie.title ? "table unchanged, form kept"
                                             : "table unchanged, FORM LOST";
         }
-        EXPECT_EQ(rows, added) << faults::Describe(rows);
+        EXPECT_EQ(rows, added) << Describe(rows);
         EXPECT_EQ(title, "") << "an add that landed clears the form";
-        return rows == added ? "movie added, form cleared"
-                             : "TABLE WRONG " + faults::Describe(rows);
+        return rows == added ? "movie added, form cleared" : "TABLE WRONG " + Describe(rows);
     };
     plan.after = [this, added](ScriptDriver& driver, RunResult& result) {
         driver.script().Add(ScriptStep::Expand([this]() -> std::vector<ScriptStep> {
@@ -381,9 +382,9 @@ TEST_F(PageFaultTest, AddMovie) {
         driver.script().Add(DismissBoxes());
         driver.Check([this, added, &result] {
             const std::vector<Movie> rows = m_file.Rows();
-            EXPECT_EQ(rows, added) << "after tapping Add Movie again: " << faults::Describe(rows);
+            EXPECT_EQ(rows, added) << "after tapping Add Movie again: " << Describe(rows);
             if (rows != added)
-                Note(result, "retry left " + faults::Describe(rows));
+                Note(result, "retry left " + Describe(rows));
         });
     };
     Run(plan);
@@ -407,8 +408,8 @@ TEST_F(PageFaultTest, DeleteMovie) {
         } else if (rows == deleted) {
             table = "both Brazil deleted";
         } else {
-            ADD_FAILURE() << "the delete removed other movies: " << faults::Describe(rows);
-            table = "WRONG MOVIES DELETED " + faults::Describe(rows);
+            ADD_FAILURE() << "the delete removed other movies: " << Describe(rows);
+            table = "WRONG MOVIES DELETED " + Describe(rows);
         }
         return listed.empty() ? table : table + ", LIST " + listed;
     };
@@ -429,7 +430,7 @@ TEST_F(PageFaultTest, DeleteAfterAnotherProgramMovedTheRows) {
     driver.script().Add(DismissBoxes());
     const std::vector<Movie> left = Without(kMovies, "Alien");
     driver.Check([&] {
-        EXPECT_EQ(m_file.Rows(), left) << faults::Describe(m_file.Rows());
+        EXPECT_EQ(m_file.Rows(), left) << Describe(m_file.Rows());
         EXPECT_EQ(driver.MessageBoxes(), std::vector<std::wstring>{L"80040e23"});
         EXPECT_EQ(ListMismatch(left, nullptr), "");
     });

@@ -11,16 +11,18 @@
 #include "platform/diagnostics/Log.h"
 #include "store/Database.h"
 #include "tests/faults/FaultRuns.h"
-#include "tests/faults/MovieFile.h"
 #include "tests/store/Movies.h"
 #include "tests/store/Recorders.h"
 #include "tests/support/FaultyEngine.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
 
-using faults::Movie;
 using faults::RunResult;
+using movie_file::Describe;
+using movie_file::Movie;
+using movie_file::MovieFile;
 using testing_support::FaultInjector;
 
 const std::vector<Movie> kMovies = {
@@ -71,7 +73,7 @@ class StoreLifeFaultTest : public testing::Test {
     }
 
     testing_support::TempDir m_dir;
-    faults::MovieFile m_file;
+    MovieFile m_file;
     std::string m_server;
 };
 
@@ -139,7 +141,7 @@ TEST_F(StoreLifeFaultTest, ShutDown) {
         result.boxes = recorders.boxes;
         result.entries = capture.Entries();
         const std::vector<Movie> rows = m_file.Rows();
-        EXPECT_EQ(rows, after) << faults::Describe(rows);
+        EXPECT_EQ(rows, after) << Describe(rows);
         EXPECT_EQ(m_file.IntegrityCheck(), "ok");
         result.table = rows == after ? "added movie kept" : "TABLE CHANGED";
         result.next = NextStart(Titles(after));

@@ -12,10 +12,13 @@
 #include "app/MovieApp.h"
 #include "platform/framework/Afx.h"
 #include "res/resource.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/ScriptDriver.h"
-#include "tests/ui/MovieTable.h"
 
 namespace testing_support {
+
+using movie_file::Movie;
+using movie_file::MovieFile;
 
 // The folder of the store's database file, test.db.
 const std::filesystem::path& DatabaseFolder();
@@ -46,7 +49,7 @@ class ProgramTest : public ::testing::Test {
     static CPropertySheet* Sheet() { return dynamic_cast<CPropertySheet*>(theApp.m_pMainWnd); }
     static int Current() { return theApp.m_nCurrentMovie; }
 
-    MovieTable table;
+    MovieFile table;
     ScriptDriver driver;
 };
 

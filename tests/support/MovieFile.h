@@ -10,7 +10,8 @@
 
 struct sqlite3;
 
-namespace faults {
+// Apart from testing_support, whose Movie makes a store record (tests/store/Movies.h).
+namespace movie_file {
 
 struct Movie {
     std::string title;
@@ -20,19 +21,24 @@ struct Movie {
     double rating = 0;
     friend bool operator==(const Movie&, const Movie&) = default;
 };
+std::ostream& operator<<(std::ostream& out, const Movie& movie);
 
+// The titles, as "[a, b]".
 std::string Describe(const std::vector<Movie>& movies);
 
 class MovieFile {
   public:
-    explicit MovieFile(std::filesystem::path file);
+    // Creates the file's folder when missing.
+    explicit MovieFile(const std::filesystem::path& file);
     ~MovieFile();
     MovieFile(const MovieFile&) = delete;
     MovieFile& operator=(const MovieFile&) = delete;
 
-    // Creates the table as the store does when missing, and leaves exactly `movies` in it.
-    void Reset(const std::vector<Movie>& movies);
+    // Creates the table as the store does when missing, drops the triggers an earlier test
+    // put on it, and leaves exactly `movies` in it, in order.
+    void Reset(const std::vector<Movie>& movies = {});
     std::vector<Movie> Rows();
+    bool HasTable();
     // "ok" for a sound file, otherwise SQLite's list of problems.
     std::string IntegrityCheck();
     // As another program writing to the file.
@@ -42,4 +48,4 @@ class MovieFile {
     sqlite3* m_db = nullptr;
 };
 
-}  // namespace faults
+}  // namespace movie_file

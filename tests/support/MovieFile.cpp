@@ -1,11 +1,11 @@
-#include "tests/faults/MovieFile.h"
+#include "tests/support/MovieFile.h"
 
 #include <sqlite3.h>
 
 #include <memory>
 #include <stdexcept>
 
-namespace faults {
+namespace movie_file {
 namespace {
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
@@ -22,6 +22,11 @@ std::string Text(sqlite3_stmt* statement, int column) {
 }
 }  // namespace
 
+std::ostream& operator<<(std::ostream& out, const Movie& movie) {
+    return out << "{\"" << movie.title << "\", \"" << movie.desc << "\", " << movie.hour << ", "
+               << movie.minute << ", " << movie.rating << "}";
+}
+
 std::string Describe(const std::vector<Movie>& movies) {
     std::string all;
     for (const Movie& movie : movies)
@@ -29,10 +34,12 @@ std::string Describe(const std::vector<Movie>& movies) {
     return "[" + all + "]";
 }
 
-MovieFile::MovieFile(std::filesystem::path file) {
+MovieFile::MovieFile(const std::filesystem::path& file) {
     std::filesystem::create_directories(file.parent_path());
-    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK) {
+        sqlite3_close(m_db);
         throw std::runtime_error("cannot open " + file.string());
+    }
     // The store may be writing at the same moment.
     sqlite3_busy_timeout(m_db, 5000);
 }
@@ -55,6 +62,15 @@ void MovieFile::Reset(const std::vector<Movie>& movies) {
         "CREATE TABLE IF NOT EXISTS Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
         "nMinute int, fRating float)");
     Exec("BEGIN");
+    std::vector<std::string> triggers;
+    {
+        Statement query = Prepare(
+            m_db, "SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = 'Video'");
+        while (sqlite3_step(query.get()) == SQLITE_ROW)
+            triggers.push_back(Text(query.get(), 0));
+    }
+    for (const std::string& trigger : triggers)
+        Exec("DROP TRIGGER \"" + trigger + "\"");
     Exec("DELETE FROM Video");
     Statement insert = Prepare(m_db, "INSERT INTO Video VALUES (?, ?, ?, ?, ?)");
     for (const Movie& movie : movies) {
@@ -84,6 +100,12 @@ std::vector<Movie> MovieFile::Rows() {
     return rows;
 }
 
+bool MovieFile::HasTable() {
+    Statement query =
+        Prepare(m_db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Video'");
+    return sqlite3_step(query.get()) == SQLITE_ROW;
+}
+
 std::string MovieFile::IntegrityCheck() {
     Statement check = Prepare(m_db, "PRAGMA integrity_check");
     std::string all;
@@ -92,4 +114,4 @@ std::string MovieFile::IntegrityCheck() {
     return all;
 }
 
-}  // namespace faults
+}  // namespace movie_file

@@ -4,12 +4,12 @@
 // named it) or showed its failure code; no movie is in the table twice or from nowhere.
 
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -27,6 +27,7 @@
 #include "tests/store/Movies.h"
 #include "tests/store/Recorders.h"
 #include "tests/support/FaultyEngine.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -163,28 +164,6 @@ void Print(const std::string& engine, const Tally& tally, std::size_t left) {
               << " movies left" << std::endl;
 }
 
-std::vector<std::string> SqliteTitles(const std::filesystem::path& file, std::string& integrity) {
-    sqlite3* db = nullptr;
-    std::vector<std::string> titles;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        integrity = "cannot open";
-        sqlite3_close(db);
-        return titles;
-    }
-    sqlite3_stmt* check = nullptr;
-    sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr);
-    while (sqlite3_step(check) == SQLITE_ROW)
-        integrity += reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
-    sqlite3_finalize(check);
-    sqlite3_stmt* query = nullptr;
-    sqlite3_prepare_v2(db, "SELECT sTitle FROM Video", -1, &query, nullptr);
-    while (sqlite3_step(query) == SQLITE_ROW)
-        titles.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(query, 0)));
-    sqlite3_finalize(query);
-    sqlite3_close(db);
-    return titles;
-}
-
 class TwoProgramsTest : public testing::Test {
   protected:
     ~TwoProgramsTest() override {
@@ -208,9 +187,12 @@ TEST_F(TwoProgramsTest, OnOneSqliteFile) {
     ::setenv("QUENDRIX_SERVER", testing_support::FaultyServer(data).c_str(), 1);
     const std::vector<std::vector<Line>> logs = RunWorkers();
 
-    std::string integrity;
-    const std::vector<std::string> titles = SqliteTitles(data / "test.db", integrity);
-    EXPECT_EQ(integrity, "ok");
+    ASSERT_TRUE(std::filesystem::exists(data / "test.db")) << "the workers left no file";
+    movie_file::MovieFile file(data / "test.db");
+    EXPECT_EQ(file.IntegrityCheck(), "ok");
+    std::vector<std::string> titles;
+    for (const movie_file::Movie& movie : file.Rows())
+        titles.push_back(movie.title);
     const Tally tally = CheckLogs(logs, titles);
     EXPECT_GT(tally.added, 0);
     EXPECT_GT(tally.deleted, 0);

@@ -44,7 +44,6 @@ class TerminalDisplay final : public Display {
     TerminalDisplay(int inFd, int outFd);
     bool Start();
     void Resume();
-    void StartReporting();
     void TakeSignals();
     void ReadInput();
     Size QuerySize() const;

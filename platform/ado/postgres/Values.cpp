@@ -2,10 +2,9 @@
 
 #include <charconv>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 
-#include "platform/com/Text.h"
+#include "platform/ado/ColumnValue.h"
 
 namespace ado::postgres {
 namespace {
@@ -16,34 +15,6 @@ constexpr Oid kInt4 = 23;
 constexpr Oid kFloat4 = 700;
 constexpr Oid kFloat8 = 701;
 constexpr Oid kNumeric = 1700;
-
-// Two plain loops the compiler turns into vector code.
-bool IsAscii(std::string_view text) {
-    unsigned char seen = 0;
-    for (char c : text)
-        seen |= static_cast<unsigned char>(c);
-    return seen < 0x80;
-}
-
-HRESULT Text(std::string_view text, VARIANT* value) {
-    BSTR copy = nullptr;
-    if (IsAscii(text)) {
-        // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
-        copy = SysAllocStringLen(nullptr, static_cast<UINT>(text.size()));
-        if (copy != nullptr) {
-            for (std::size_t i = 0; i < text.size(); ++i)
-                copy[i] = static_cast<unsigned char>(text[i]);
-        }
-    } else {
-        const std::wstring wide = com::FromUtf8(text);
-        copy = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-    }
-    if (copy == nullptr)
-        return E_OUTOFMEMORY;
-    value->vt = VT_BSTR;
-    value->bstrVal = copy;
-    return S_OK;
-}
 
 bool Whole(std::string_view text, std::int64_t& number) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -71,14 +42,7 @@ HRESULT ReadValue(const PGresult* result, int row, int column, VARIANT* value) {
         case kInt8:
             if (!Whole(text, whole))
                 break;
-            if (whole >= std::numeric_limits<LONG>::min() &&
-                whole <= std::numeric_limits<LONG>::max()) {
-                value->vt = VT_I4;
-                value->lVal = static_cast<LONG>(whole);
-            } else {
-                value->vt = VT_R8;
-                value->dblVal = static_cast<double>(whole);
-            }
+            WholeValue(whole, value);
             return S_OK;
         case kFloat4:
         case kFloat8:
@@ -92,7 +56,7 @@ HRESULT ReadValue(const PGresult* result, int row, int column, VARIANT* value) {
         default:
             break;
     }
-    return Text(text, value);
+    return TextValue(text, value);
 }
 
 }  // namespace ado::postgres

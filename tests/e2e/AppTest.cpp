@@ -1,30 +1,17 @@
 #include "tests/e2e/AppTest.h"
 
 #include <spawn.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <stdexcept>
 
+#include "tests/support/MovieFile.h"
+
 extern char** environ;
 
 namespace e2e {
 namespace {
-
-void Check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-    }
-}
-
-struct Db {
-    sqlite3* handle = nullptr;
-    explicit Db(const std::filesystem::path& file) {
-        Check(sqlite3_open(file.c_str(), &handle), handle, "open");
-    }
-    ~Db() { sqlite3_close(handle); }
-};
 
 std::string RunTool(const std::vector<std::string>& args) {
     int out[2];
@@ -60,45 +47,21 @@ std::string RunTool(const std::vector<std::string>& args) {
 }  // namespace
 
 void AppTest::Seed(const std::vector<Movie>& movies) const {
-    std::filesystem::create_directories(DataDir());
-    Db db(DatabaseFile());
-    Check(sqlite3_exec(
-              db.handle,
-              "CREATE TABLE IF NOT EXISTS Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
-              "nMinute int, fRating float)",
-              nullptr, nullptr, nullptr),
-          db.handle, "create");
-    sqlite3_stmt* insert = nullptr;
-    Check(sqlite3_prepare_v2(db.handle, "INSERT INTO Video VALUES (?, ?, ?, ?, ?)", -1, &insert,
-                             nullptr),
-          db.handle, "prepare");
-    Check(sqlite3_exec(db.handle, "BEGIN", nullptr, nullptr, nullptr), db.handle, "begin");
-    for (const Movie& m : movies) {
-        sqlite3_bind_text(insert, 1, m.title.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, m.description.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(insert, 3, m.hour);
-        sqlite3_bind_int(insert, 4, m.minute);
-        sqlite3_bind_double(insert, 5, m.rating);
-        Check(sqlite3_step(insert), db.handle, "insert");
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    Check(sqlite3_exec(db.handle, "COMMIT", nullptr, nullptr, nullptr), db.handle, "commit");
+    std::vector<movie_file::Movie> rows;
+    for (const Movie& m : movies)
+        rows.push_back({m.title, m.description, m.hour, m.minute, m.rating});
+    movie_file::MovieFile(DatabaseFile()).Add(rows);
 }
 
 std::vector<std::string> AppTest::Titles() const {
     std::vector<std::string> titles;
     if (!std::filesystem::exists(DatabaseFile()))
         return titles;
-    Db db(DatabaseFile());
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db.handle, "SELECT sTitle FROM Video", -1, &query, nullptr) != SQLITE_OK)
+    movie_file::MovieFile file(DatabaseFile());
+    if (!file.HasTable())
         return titles;
-    while (sqlite3_step(query) == SQLITE_ROW) {
-        const auto* text = sqlite3_column_text(query, 0);
-        titles.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-    }
-    sqlite3_finalize(query);
+    for (const movie_file::Movie& movie : file.Rows())
+        titles.push_back(movie.title);
     return titles;
 }
 

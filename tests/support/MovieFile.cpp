@@ -7,6 +7,11 @@
 
 namespace movie_file {
 namespace {
+// The table as the store creates it.
+constexpr const char* kCreateTable =
+    "CREATE TABLE IF NOT EXISTS Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
+    "nMinute int, fRating float)";
+
 using Statement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
 
 Statement Prepare(sqlite3* db, const char* sql) {
@@ -58,9 +63,7 @@ void MovieFile::Exec(const std::string& sql) {
 }
 
 void MovieFile::Reset(const std::vector<Movie>& movies) {
-    Exec(
-        "CREATE TABLE IF NOT EXISTS Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
-        "nMinute int, fRating float)");
+    Exec(kCreateTable);
     Exec("BEGIN");
     std::vector<std::string> triggers;
     {
@@ -72,6 +75,18 @@ void MovieFile::Reset(const std::vector<Movie>& movies) {
     for (const std::string& trigger : triggers)
         Exec("DROP TRIGGER \"" + trigger + "\"");
     Exec("DELETE FROM Video");
+    Insert(movies);
+    Exec("COMMIT");
+}
+
+void MovieFile::Add(const std::vector<Movie>& movies) {
+    Exec(kCreateTable);
+    Exec("BEGIN");
+    Insert(movies);
+    Exec("COMMIT");
+}
+
+void MovieFile::Insert(const std::vector<Movie>& movies) {
     Statement insert = Prepare(m_db, "INSERT INTO Video VALUES (?, ?, ?, ?, ?)");
     for (const Movie& movie : movies) {
         sqlite3_bind_text(insert.get(), 1, movie.title.c_str(), -1, SQLITE_TRANSIENT);
@@ -83,7 +98,6 @@ void MovieFile::Reset(const std::vector<Movie>& movies) {
             throw std::runtime_error(sqlite3_errmsg(m_db));
         sqlite3_reset(insert.get());
     }
-    Exec("COMMIT");
 }
 
 std::vector<Movie> MovieFile::Rows() {

@@ -37,6 +37,8 @@ class MovieFile {
     // Creates the table as the store does when missing, drops the triggers an earlier test
     // put on it, and leaves exactly `movies` in it, in order.
     void Reset(const std::vector<Movie>& movies = {});
+    // Creates the table as the store does when missing, and appends `movies` to it.
+    void Add(const std::vector<Movie>& movies);
     std::vector<Movie> Rows();
     bool HasTable();
     // "ok" for a sound file, otherwise SQLite's list of problems.
@@ -45,6 +47,8 @@ class MovieFile {
     void Exec(const std::string& sql);
 
   private:
+    void Insert(const std::vector<Movie>& movies);
+
     sqlite3* m_db = nullptr;
 };
 

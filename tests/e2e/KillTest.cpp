@@ -5,6 +5,7 @@
 // action, never a part of it; against PostgreSQL the program says so and still closes.
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <stdexcept>
 
 #include "tests/e2e/AppTest.h"
@@ -176,7 +178,6 @@ class SqliteKillTest : public AppTest {
         ASSERT_TRUE(s.WaitUntil([&] { return WalSize() > idle + 256 * 1024; }, 20s))
             << "the statement never got under way:\n"
             << s.Text();
-        std::fprintf(stderr, "DEBUG wal %ju -> %ju\n", idle, WalSize());
         s.Signal(SIGKILL);
         EXPECT_EQ(DescribeStatus(s.WaitExit()), "signal 9");
 
@@ -230,16 +231,15 @@ struct Ran {
 // standard input.
 Ran Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
         const std::string& input = {}) {
+    // Close-on-exec: a server the program starts must not hold our pipes open.
     int in[2], out[2];
-    if (::pipe(in) != 0 || ::pipe(out) != 0)
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, in[1]);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     std::vector<std::string> argCopy = args, envCopy = env;
     std::vector<char*> argv, envp;
     for (std::string& a : argCopy)
@@ -355,7 +355,8 @@ class PrivateCluster {
             Stop("immediate");
     }
 
-    bool Ready() const { return m_running && !m_password.empty(); }
+    bool Ready() const { return !m_password.empty(); }
+    bool Running() const { return m_running; }
     const std::string& Error() const { return m_error; }
     std::string Server() const { return "postgresql://127.0.0.1:" + m_port; }
     std::string User() const { return kRole; }
@@ -381,7 +382,8 @@ class PrivateCluster {
     Ran Query(const std::string& sql) const {
         return Run({m_bindir + "/psql", "-X", "-q", "-t", "-A", "-v", "ON_ERROR_STOP=1", "-h",
                     "127.0.0.1", "-p", m_port, "-U", kRole, "-d", "test", "-c", sql},
-                   {"PGPASSWORD=" + m_password, "PGCONNECT_TIMEOUT=5"});
+                   {"PGPASSWORD=" + m_password, "PGCONNECT_TIMEOUT=5",
+                    "PGOPTIONS=-c statement_timeout=10000"});
     }
 
   private:
@@ -422,9 +424,22 @@ class PostgresStopTest : public AppTest, public testing::WithParamInterface<Stop
         if (!s_cluster)
             GTEST_SKIP() << "no PostgreSQL test server: run under tools/with-postgres";
         ASSERT_TRUE(s_cluster->Ready()) << s_cluster->Error();
+        // A test that failed midway may have left the server stopped.
+        ASSERT_TRUE(s_cluster->Running() || s_cluster->Start()) << s_cluster->Error();
     }
 
     static Ran Query(const std::string& sql) { return s_cluster->Query(sql); }
+    // What the program logged after `prefix`, one entry per line.
+    std::vector<std::string> Logged(const std::string& prefix) const {
+        std::vector<std::string> found;
+        std::ifstream log(Home() / "state" / "quendrix" / "diagnostics.log");
+        for (std::string line; std::getline(log, line);) {
+            const std::size_t at = line.find(prefix);
+            if (at != std::string::npos)
+                found.push_back(line.substr(at + prefix.size()));
+        }
+        return found;
+    }
     static std::string Rows() {
         return Query(
                    "SELECT sTitle, sDesc, nHour, nMinute, fRating FROM Video "
@@ -488,14 +503,20 @@ TEST_P(PostgresStopTest, TheTableIsBeforeOrAfterAndTheUserIsTold) {
         << s.Text();
     ASSERT_TRUE(s_cluster->Stop(c.mode));
 
-    // The program tells the failure with its code, and goes on.
+    // The program tells the failure with its code, and goes on. Each box goes with Enter;
+    // the next one can look the same, so the log tells how many there were.
     ASSERT_TRUE(s.WaitForText("[ OK ]")) << s.Text();
     EXPECT_TRUE(s.Find("80040e4c")) << "not the lost connection's code:\n" << s.Text();
     for (int box = 0; box < 10 && s.Find("[ OK ]"); ++box) {
-        const std::string shown = s.Text();
         s.Send(keys::Enter);
-        ASSERT_TRUE(s.WaitUntil([&] { return s.Text() != shown; }, 5s)) << s.Text();
-        s.Drain(200ms);
+        s.Drain(300ms);
+    }
+    const std::vector<std::string> boxes = Logged("message box: ");
+    EXPECT_FALSE(boxes.empty());
+    for (const std::string& box : boxes)
+        EXPECT_TRUE(std::regex_search(box, std::regex("^[0-9a-f]{8}$"))) << box;
+    if (c.action == Action::Add) {
+        EXPECT_TRUE(s.Find(kAdded.description)) << "the typed movie was lost:\n" << s.Text();
     }
     EXPECT_FALSE(s.Find("[ OK ]")) << "message boxes do not end:\n" << s.Text();
     EXPECT_TRUE(s.Find("Quendrix")) << s.Text();

@@ -26,8 +26,12 @@ HRESULT TextValue(std::string_view utf8, VARIANT* value) {
                 text[i] = static_cast<unsigned char>(utf8[i]);
         }
     } else {
-        const std::wstring wide = com::FromUtf8(utf8);
-        text = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+        // Decoded straight into the BSTR (never more characters than bytes), then trimmed.
+        text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
+        if (text != nullptr) {
+            const UINT length = static_cast<UINT>(com::DecodeUtf8(utf8, text));
+            SysReAllocStringLen(&text, text, length);
+        }
     }
     if (text == nullptr)
         return E_OUTOFMEMORY;

@@ -11,9 +11,14 @@ using BSTR = wchar_t*;
 
 BSTR SysAllocString(const wchar_t* text);
 BSTR SysAllocStringLen(const wchar_t* text, UINT length);
+// Replaces *text with a copy of `length` characters of `source`, which may lie inside
+// *text itself (shortening a string in place this way allocates nothing).
+BOOL SysReAllocStringLen(BSTR* text, const wchar_t* source, UINT length);
 void SysFreeString(BSTR text);
 UINT SysStringLen(BSTR text);
 
 namespace com {
-inline std::wstring_view View(BSTR text) { return {text ? text : L"", SysStringLen(text)}; }
+inline std::wstring_view View(BSTR text) {
+    return {text ? text : L"", SysStringLen(text)};
+}
 }  // namespace com

@@ -25,12 +25,10 @@ void Append(std::string& out, char32_t c) {
 }
 }  // namespace
 
-std::wstring FromUtf8(std::string_view text) {
+std::size_t DecodeUtf8(std::string_view text, wchar_t* out) {
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
-    // Never more code points than bytes: size once, write through a pointer, and take
-    // runs of ASCII (most of any catalogue) without the decoding below.
-    std::wstring out(text.size(), L'\0');
-    wchar_t* put = out.data();
+    // Runs of ASCII (most of any catalogue) go without the decoding below.
+    wchar_t* put = out;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {
@@ -59,7 +57,13 @@ std::wstring FromUtf8(std::string_view text) {
             ++p;
         }
     }
-    out.resize(static_cast<std::size_t>(put - out.data()));
+    return static_cast<std::size_t>(put - out);
+}
+
+std::wstring FromUtf8(std::string_view text) {
+    // Never more code points than bytes: size once, then trim.
+    std::wstring out(text.size(), L'\0');
+    out.resize(DecodeUtf8(text, out.data()));
     return out;
 }
 

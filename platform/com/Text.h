@@ -8,6 +8,9 @@
 namespace com {
 // Invalid sequences become U+FFFD; nothing is dropped silently.
 std::wstring FromUtf8(std::string_view text);
+// The same decoding into `out`, which has room for text.size() characters (never more
+// are written); answers how many were.
+std::size_t DecodeUtf8(std::string_view text, wchar_t* out);
 // Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 // Control characters replaced by visible marks (U+2400 block, DEL as U+2421), for text

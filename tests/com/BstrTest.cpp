@@ -53,4 +53,23 @@ TEST(BstrTest, ALengthTheByteCountCannotHoldIsRefused) {
     EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
 }
 
+TEST(BstrTest, ReAllocShortensInPlaceOrReplaces) {
+    BSTR text = SysAllocString(L"catalogue");
+    BSTR const before = text;
+    ASSERT_TRUE(SysReAllocStringLen(&text, text, 3));
+    EXPECT_EQ(text, before);  // shortened where it stands
+    EXPECT_EQ(SysStringLen(text), 3u);
+    EXPECT_EQ(std::wstring(text), L"cat");
+
+    ASSERT_TRUE(SysReAllocStringLen(&text, L"a longer text", 13));
+    EXPECT_EQ(std::wstring(com::View(text)), L"a longer text");
+    SysFreeString(text);
+
+    BSTR none = nullptr;
+    ASSERT_TRUE(SysReAllocStringLen(&none, L"x", 1));
+    EXPECT_EQ(SysStringLen(none), 1u);
+    SysFreeString(none);
+    EXPECT_FALSE(SysReAllocStringLen(nullptr, L"x", 1));
+}
+
 }  // namespace

@@ -24,6 +24,14 @@ struct Movie {
     double rating = 5;
 };
 
+// Four movies in title order, the table most end-to-end tests start from.
+inline const std::vector<Movie> kFour = {
+    {"Alien", "desc-alien", 1, 57, 8.5},
+    {"Brazil", "desc-brazil", 2, 12, 7.5},
+    {"Casablanca", "desc-casablanca", 1, 42, 9},
+    {"Dune", "desc-dune", 2, 35, 6},
+};
+
 struct LaunchOptions {
     int width = 80;
     int height = 24;

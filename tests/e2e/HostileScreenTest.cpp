@@ -12,13 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<Movie> kFour = {
-    {"Alien", "desc-alien", 1, 57, 8.5},
-    {"Brazil", "desc-brazil", 2, 12, 7.5},
-    {"Casablanca", "desc-casablanca", 1, 42, 9},
-    {"Dune", "desc-dune", 2, 35, 6},
-};
-
 constexpr std::pair<int, int> kFinal{104, 31};
 
 // What a person sees: every cell's text and look, and the cursor.

@@ -8,13 +8,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::vector<Movie> kFour = {
-    {"Alien", "desc-alien", 1, 57, 8.5},
-    {"Brazil", "desc-brazil", 2, 12, 7.5},
-    {"Casablanca", "desc-casablanca", 1, 42, 9},
-    {"Dune", "desc-dune", 2, 35, 6},
-};
-
 class MoviesTest : public AppTest {
   protected:
     // Shows the page of the tab and waits for a text only that page has.

@@ -36,6 +36,12 @@ inline constexpr HRESULT ADO_E_NOCURRENTRECORD = MakeHResult(0x800A0BCD);   // 3
 inline constexpr HRESULT ADO_E_ITEMNOTFOUND = MakeHResult(0x800A0CC1);      // 3265: no such column
 inline constexpr HRESULT ADO_E_OBJECTCLOSED = MakeHResult(0x800A0E78);      // 3704: object is closed
 inline constexpr HRESULT ADO_E_INVALIDCONNECTION = MakeHResult(0x800A0E7D); // 3709: not an open connection
+inline constexpr HRESULT ADO_E_OPERATIONCANCELLED = MakeHResult(0x800A0E80); // 3712: the user stopped it
+inline constexpr HRESULT ADO_E_DATACONVERSION = MakeHResult(0x800A0D5D);     // 3421: a value of the wrong type
+inline constexpr HRESULT ADO_E_CANTCONVERTVALUE = MakeHResult(0x800A0E8C);   // 3724: cannot be converted as it is
+// A value delivered, but not exactly as stored (not valid text, a BLOB, cut at the size
+// bound): the status of the column is not OK.
+inline constexpr HRESULT DB_S_ERRORSOCCURRED = MakeHResult(0x00040EDA);
 inline constexpr HRESULT DB_E_DELETEDROW = MakeHResult(0x80040E23);  // another program deleted the row
 inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070); // disk full
 // The server reads backslashes in string literals as escapes (standard_conforming_strings
@@ -43,6 +49,8 @@ inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070); // disk ful
 inline constexpr HRESULT DB_E_NONSTANDARDSTRINGS = MakeHResult(0x80040201);
 
 struct Field : IDispatch {
+    // DB_S_ERRORSOCCURRED: the value is delivered, but not exactly as stored (invalid text,
+    // a BLOB, text cut at the size bound).
     virtual HRESULT get_Value(VARIANT* value) = 0;
 
 protected:

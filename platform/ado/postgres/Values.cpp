@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ado/Ado.h"
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
+#include "platform/ado/kit/FailureCodes.h"
 
 namespace ado::postgres {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "platform/ado/Ado.h"
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace ado::sqlite {

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/text/Utf8.h"
+
 namespace diag {
 namespace {
 struct State {
@@ -63,10 +65,8 @@ void Write(std::string_view source, std::string_view text) {
     State& state = TheState();
     std::lock_guard guard(state.lock);
     std::string entry = Now() + " " + std::string(source) + ": " + std::string(text);
-    entry = Masked(std::move(entry), state.secrets);
-    for (char& c : entry) {
-        if (static_cast<unsigned char>(c) < 0x20) c = ' ';
-    }
+    // One line, and nothing in it a terminal showing the log would obey.
+    entry = text::ToPrintable(Masked(std::move(entry), state.secrets));
     if (state.sink) {
         state.sink(entry);
     } else {

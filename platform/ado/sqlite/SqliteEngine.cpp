@@ -33,8 +33,8 @@ std::error_code MakeFolders(const std::filesystem::path& path) {
 }
 
 HRESULT CannotOpen(const std::string& what) {
-    com::SetErrorInfo(DB_E_CANTCONNECT, what);
-    return DB_E_CANTCONNECT;
+    com::SetErrorInfo(DB_E_CANNOTCONNECT, what);
+    return DB_E_CANNOTCONNECT;
 }
 
 // Reading the journal mode makes SQLite read the file's header, so a file that is not a

@@ -9,7 +9,7 @@
 
 namespace ado::sqlite {
 
-// How long a statement waits for another program's lock before it fails with DB_E_LOCKED.
+// How long a statement waits for another program's lock before it fails with ADO_E_RESOURCELOCKED.
 inline constexpr int kBusyTimeoutMs = 2000;
 
 std::unique_ptr<Engine> MakeEngine(std::filesystem::path directory);

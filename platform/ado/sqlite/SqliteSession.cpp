@@ -9,6 +9,7 @@
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteCursor.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
@@ -38,15 +39,7 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
 }
 
 bool SameName(const char* name, std::string_view alias) {
-    const std::string_view text = name != nullptr ? name : "";
-    if (text.size() != alias.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char lower = text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i];
-        if (lower != alias[i])
-            return false;
-    }
-    return true;
+    return text::EqualsNoCase(name != nullptr ? name : "", alias);
 }
 }  // namespace
 

@@ -16,6 +16,8 @@ enum ConnectOptionEnum : LONG { adConnectUnspecified = -1 };
 enum ObjectStateEnum : LONG { adStateClosed = 0, adStateOpen = 1 };
 
 struct Field : IDispatch {
+    // DB_S_ERRORSOCCURRED: the value is delivered, but not exactly as stored (invalid text,
+    // a BLOB, text cut at the size bound).
     virtual HRESULT get_Value(VARIANT* value) = 0;
 
 protected:

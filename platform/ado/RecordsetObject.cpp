@@ -159,9 +159,9 @@ HRESULT RecordsetObject::ReadColumn(int index, VARIANT* value) {
         return Closed(call);
     if (m_bof || m_eof)
         return NoRecord(call);
-    if (const HRESULT hr = m_cursor->Column(index, value); FAILED(hr))
-        return EngineFailure(call, hr);
-    return S_OK;
+    // A success other than S_OK marks a value not delivered exactly as stored.
+    const HRESULT hr = m_cursor->Column(index, value);
+    return FAILED(hr) ? EngineFailure(call, hr) : hr;
 }
 
 }  // namespace ado

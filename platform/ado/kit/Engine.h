@@ -33,7 +33,8 @@ public:
     // Moves one row back; `onRow` false once before the first row.
     virtual HRESULT Previous(bool& onRow) = 0;
     virtual int ColumnCount() const = 0;
-    // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it).
+    // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it);
+    // DB_S_ERRORSOCCURRED when the value is not exactly what is stored.
     virtual HRESULT Column(int index, VARIANT* value) = 0;
 };
 

@@ -509,7 +509,7 @@ TEST_P(PostgresStopTest, TheTableIsBeforeOrAfterAndTheUserIsTold) {
     EXPECT_TRUE(s.Find("80040e4c")) << "not the lost connection's code:\n" << s.Text();
     for (int box = 0; box < 10 && s.Find("[ OK ]"); ++box) {
         s.Send(keys::Enter);
-        s.Drain(300ms);
+        ASSERT_TRUE(s.WaitForIdle()) << s.Text();
     }
     const std::vector<std::string> boxes = Logged("message box: ");
     EXPECT_FALSE(boxes.empty());

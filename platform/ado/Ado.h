@@ -41,6 +41,10 @@ inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070); // disk ful
 // The server reads backslashes in string literals as escapes (standard_conforming_strings
 // off), so a literal with only its quotes doubled could change the statement.
 inline constexpr HRESULT DB_E_NONSTANDARDSTRINGS = MakeHResult(0x80040201);
+// Transactions (the distributed-transaction family's codes, as OLE DB answers them).
+inline constexpr HRESULT XACT_E_NOTRANSACTION = MakeHResult(0x8004D00E);  // none is open
+inline constexpr HRESULT XACT_E_XTIONEXISTS = MakeHResult(0x8004D013);    // one is already open
+inline constexpr HRESULT XACT_E_COMMITFAILED = MakeHResult(0x8004D001);   // rolled back instead
 
 struct Field : IDispatch {
     virtual HRESULT get_Value(VARIANT* value) = 0;
@@ -62,6 +66,12 @@ struct Connection : IDispatch {
     virtual HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT get_State(LONG* state) = 0;
+    // One transaction at a time: BeginTrans answers its level (1). Statements of every
+    // recordset on the connection belong to it until CommitTrans or RollbackTrans; closing
+    // the connection (or losing it) with a transaction open rolls it back.
+    virtual HRESULT BeginTrans(LONG* level) = 0;
+    virtual HRESULT CommitTrans() = 0;
+    virtual HRESULT RollbackTrans() = 0;
 
 protected:
     ~Connection() = default;

@@ -73,6 +73,7 @@ void ConnectionObject::CloseSession() {
     }
     m_session.reset();
     m_engine.reset();
+    m_inTransaction = false;
 }
 
 HRESULT ConnectionObject::Close() {
@@ -91,6 +92,46 @@ HRESULT ConnectionObject::get_State(LONG* state) {
         return Fail("Connection.State", E_POINTER, "no place for the state");
     *state = m_session ? adStateOpen : adStateClosed;
     return S_OK;
+}
+
+HRESULT ConnectionObject::BeginTrans(LONG* level) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return Fail("Connection.BeginTrans", ADO_E_OBJECTCLOSED,
+                    "operation is not allowed when the connection is closed");
+    }
+    if (m_inTransaction) {
+        return Fail("Connection.BeginTrans", XACT_E_XTIONEXISTS,
+                    "a transaction is already open on this connection");
+    }
+    if (const HRESULT hr = m_session->Begin(); FAILED(hr))
+        return Failed("Connection.BeginTrans", hr);
+    m_inTransaction = true;
+    if (level != nullptr)
+        *level = 1;
+    return S_OK;
+}
+
+HRESULT ConnectionObject::CommitTrans() {
+    return EndTransaction("Connection.CommitTrans", true);
+}
+
+HRESULT ConnectionObject::RollbackTrans() {
+    return EndTransaction("Connection.RollbackTrans", false);
+}
+
+// Whatever the engine answers, the transaction is over: a failed commit has rolled back.
+HRESULT ConnectionObject::EndTransaction(const char* call, bool commit) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return Fail(call, ADO_E_OBJECTCLOSED,
+                    "operation is not allowed when the connection is closed");
+    }
+    if (!m_inTransaction)
+        return Fail(call, XACT_E_NOTRANSACTION, "no transaction is open on this connection");
+    m_inTransaction = false;
+    const HRESULT hr = commit ? m_session->Commit() : m_session->Rollback();
+    return FAILED(hr) ? Failed(call, hr) : S_OK;
 }
 
 void ConnectionObject::Attach(RecordsetObject* recordset) {

@@ -37,11 +37,6 @@ Program::Program(const std::filesystem::path& home, std::string server) : m_home
     m_env["XDG_DATA_HOME"] = (home / "data").string();
     m_env["XDG_STATE_HOME"] = (home / "state").string();
     m_env["QUENDRIX_SERVER"] = server.empty() ? "sqlite:" + (home / "db").string() : server;
-    // The test server's schema (tools/with-postgres, TestSchema) and the sanitizers'.
-    for (const char* name : {"PGOPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
-            m_env[name] = value;
-    }
     std::filesystem::create_directories(home / "db");
 }
 
@@ -57,8 +52,15 @@ pid_t Program::Spawn(std::vector<std::string> args, const std::string& input, in
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::map<std::string, std::string> variables = m_env;
+    // The test's schema on the server (TestSchema sets it) and the sanitizers' options,
+    // as they are now.
+    for (const char* name : {"PGOPTIONS", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            variables.emplace(name, value);
+    }
     std::vector<std::string> env;
-    for (const auto& [name, value] : m_env)
+    for (const auto& [name, value] : variables)
         env.push_back(name + "=" + value);
     std::vector<char*> envp;
     for (std::string& entry : env)

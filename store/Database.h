@@ -44,6 +44,7 @@ class CMovieDatabase {
     bool IsEOF();
     bool IsBOF();
     bool Step(bool bForward);
+    bool AtEnd(bool bForward);
     void CloseIfOpen();
     HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
     HRESULT SendStatement(const CString& strStatement);

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/shell/Shell.h"
 
@@ -25,7 +25,7 @@ StoreMessages::StoreMessages() {
     theKept = Kept();
     shell::SetMessageBoxHandler([](const shell::MessageBoxRequest& request) {
         ++theKept.count;
-        theKept.last = com::ToUtf8(request.text);
+        theKept.last = text::ToUtf8(request.text);
         const std::string& error = com::LastErrorText();
         if (!error.empty())
             theKept.last += " (" + error + ")";
@@ -43,13 +43,13 @@ int StoreMessages::Count() const {
 }
 
 std::string StoreMessages::Last() const {
-    return com::ToPrintable(theKept.last);
+    return text::ToPrintable(theKept.last);
 }
 
 bool Opened(const CMovieDatabase& db, const std::string& command, const std::wstring& server) {
     if (db.IsConnected())
         return true;
-    Say(command, "cannot open the catalogue on " + com::ToPrintable(com::ToUtf8(server)) +
+    Say(command, "cannot open the catalogue on " + text::ToPrintable(text::ToUtf8(server)) +
                      "; nothing was changed (the reason is in " + diag::LogPath().string() + ")");
     return false;
 }

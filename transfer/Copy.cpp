@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
 #include "store/MovieRules.h"
 #include "store/Settings.h"
@@ -29,7 +29,7 @@ int Copy(const Options& options) {
 
     store::ConnectionSettings source = store::ReadConnectionSettings();
     store::ConnectionSettings target = source;
-    target.server = com::FromUtf8(to);
+    target.server = text::FromUtf8(to);
     if (target.server == source.server)
         throw UsageError("the target is the catalogue itself (" + to + ")");
     if (!Opened(theDatabase, kCommand, source.server))

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "transfer/Refusal.h"
 #include "transfer/SiteLayouts.h"
 
@@ -141,9 +141,9 @@ void CsvWriter::Quoted(std::string_view text) {
 
 void CsvWriter::Write(const CMovieRecord& movie) {
     m_line.clear();
-    Quoted(com::ToUtf8(movie.m_strTitle.View()));
+    Quoted(text::ToUtf8(movie.m_strTitle.View()));
     m_line += ',';
-    Quoted(com::ToUtf8(movie.m_strDesc.View()));
+    Quoted(text::ToUtf8(movie.m_strDesc.View()));
     char numbers[96];
     const int length = std::snprintf(numbers, sizeof numbers, ",%d,%d,%g\r\n", movie.m_nHour,
                                      movie.m_nMinute, static_cast<double>(movie.m_fRating));

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "store/Database.h"
 #include "store/MovieRules.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "transfer/Refusal.h"
 
 namespace transfer {
@@ -190,9 +190,9 @@ class Events final : public nlohmann::json_sax<json> {
             if (text == nullptr) {
                 Wrong(std::string("'") + KeyName(key) + "' is " + what + ", not a string");
             } else if (key == Key::Title) {
-                m_row.movie.m_strTitle = CString(com::FromUtf8(*text));
+                m_row.movie.m_strTitle = CString(text::FromUtf8(*text));
             } else {
-                m_row.movie.m_strDesc = CString(com::FromUtf8(*text));
+                m_row.movie.m_strDesc = CString(text::FromUtf8(*text));
             }
         } else {
             Wrong(std::string("'") + KeyName(key) + "' is " + what + ", not a number");
@@ -279,9 +279,9 @@ void JsonWriter::Write(const CMovieRecord& movie) {
     m_line.assign(m_first ? "" : ",\n");
     m_first = false;
     m_line += "{\"title\":";
-    m_line += json(com::ToUtf8(movie.m_strTitle.View())).dump();
+    m_line += json(text::ToUtf8(movie.m_strTitle.View())).dump();
     m_line += ",\"description\":";
-    m_line += json(com::ToUtf8(movie.m_strDesc.View())).dump();
+    m_line += json(text::ToUtf8(movie.m_strDesc.View())).dump();
     char numbers[96];
     const int length =
         std::snprintf(numbers, sizeof numbers, ",\"hours\":%d,\"minutes\":%d,\"rating\":%g}",

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "store/MovieRules.h"
 
 namespace transfer {
@@ -36,7 +36,7 @@ int Column(const std::vector<std::string>& header, std::initializer_list<std::st
 
 // A field as it may stand in a message: quoted, control characters visible, cut short.
 std::string Shown(std::string_view field) {
-    std::string text = com::ToPrintable(field.substr(0, 40));
+    std::string text = text::ToPrintable(field.substr(0, 40));
     if (field.size() > 40)
         text += "...";
     return "'" + text + "'";
@@ -49,7 +49,7 @@ std::string_view Field(const std::vector<std::string>& fields, int column) {
 }
 
 CString Text(std::string_view utf8) {
-    return CString(com::FromUtf8(utf8));
+    return CString(text::FromUtf8(utf8));
 }
 
 // Rows must have the header's fields: a short or long row means the file is not what

@@ -3,27 +3,23 @@
 // --help and --version, refuses to start without a terminal, and sets up the platform.
 // main then hands over to the program's WinMain and puts the terminal back afterwards.
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
 #include "platform/ado/Ado.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
-#if __has_include("platform/framework/Module.h")
-#include "platform/framework/Module.h"
-#define QUENDRIX_HAS_MODULE 1
-#endif
+#include "platform/text/Codeset.h"
 
 namespace {
 
@@ -58,17 +54,12 @@ void TakeOptions(int argc, char** argv) {
     }
 }
 
-bool Utf8Characters() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 // The character type of the user's locale, UTF-8 whatever it says, so widths and the
 // terminal agree. Numbers keep the C locale.
 void SetCharacterType() {
-    std::setlocale(LC_CTYPE, "");
-    if (!Utf8Characters())
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!text::UseUtf8Characters())
+        diag::Write("entry",
+                    "no UTF-8 character type available; text outside ASCII may show wrongly");
 }
 
 std::unique_ptr<display::Display> MakeDisplay() {
@@ -96,9 +87,7 @@ void EarlyEntry(int argc, char** argv, char**) {
     SetCharacterType();
     ado::RegisterClasses();
     display::SetDisplayFactory(MakeDisplay);
-#ifdef QUENDRIX_HAS_MODULE
     afx::InitializeModule();
-#endif
 }
 
 // Runs before every init_priority(1001) and later static constructor (AFX_INIT_PLATFORM

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/ado/kit/ColumnValue.h"
 #include "tests/store/EngineFixture.h"
 #include "tests/store/Movies.h"
 
@@ -160,13 +161,13 @@ TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     std::vector<std::wstring> left = Titles(*m_db);
     while (!left.empty()) {
         const std::wstring title = left.front();
-        ASSERT_TRUE(m_db->DeleteMovie(0)) << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_TRUE(m_db->DeleteMovie(0)) << text::ToPrintable(text::ToUtf8(title));
         std::erase(left, title);
         std::vector<std::wstring> now = Titles(*m_db);
         std::vector<std::wstring> expected = left;
         std::sort(now.begin(), now.end());
         std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(now, expected) << "after deleting " << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_EQ(now, expected) << "after deleting " << text::ToPrintable(text::ToUtf8(title));
         left = Titles(*m_db);
     }
 }
@@ -201,11 +202,72 @@ TEST_P(StoreEngineTest, RowsWrittenByOtherPrograms) {
         EXPECT_TRUE(Same(read[i], expected[i]))
             << "expected " << Show(expected[i]) << "\nread     " << Show(read[i]);
     }
-    // The row without a title cannot be named, so nothing is deleted for it.
-    EXPECT_FALSE(m_db->DeleteMovie(0));
-    EXPECT_EQ(ListAll(*m_db).size(), expected.size());
     EXPECT_TRUE(m_db->DeleteMovie(static_cast<int>(expected.size()) - 1));
     EXPECT_EQ(ListAll(*m_db).size(), expected.size() - 1);
+}
+
+// A title that does not come back exactly as stored never names the delete: the chosen
+// movie cannot be named by it, and a movie whose title really is the text delivered must
+// stay. Row 0 is the chosen one, row 1 its look-alike; nothing is deleted, the code is shown.
+TEST_P(StoreEngineTest, TitlesNotDeliveredExactlyAreNeverTheDeletesKey) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        const wchar_t* box;
+    };
+    const std::string values = ", 'd', 1, 2, 3);";
+    const std::string longer = std::to_string(ado::kMaxTextBytes + 2);
+    const std::string bound = std::to_string(ado::kMaxTextBytes);
+    std::vector<Case> cases = {
+        {"NULL",
+         "INSERT INTO Video VALUES (NULL" + values + "INSERT INTO Video VALUES (''" + values,
+         L"800a0d5d"},
+    };
+    if (IsSqlite()) {
+        const auto repeated = [](const std::string& n) {
+            return "replace(hex(zeroblob(" + n + ")), '00', 'L')";
+        };
+        cases.push_back({"not valid UTF-8",
+                         "INSERT INTO Video VALUES (CAST(X'426164FF' AS TEXT)" + values +
+                             "INSERT INTO Video VALUES ('Bad' || char(65533)" + values,
+                         L"800a0e8c"});
+        cases.push_back({"a BLOB",
+                         "INSERT INTO Video VALUES (X'41424344'" + values +
+                             "INSERT INTO Video VALUES ('ABCD'" + values,
+                         L"800a0e8c"});
+        cases.push_back({"cut at the size bound",
+                         "INSERT INTO Video VALUES (" + repeated(longer) + values +
+                             "INSERT INTO Video VALUES (" + repeated(bound) + values,
+                         L"800a0e8c"});
+    } else {
+        // Another program widened the title column (while the store is away: its open
+        // rows would hold the change back).
+        m_db.reset();
+        ASSERT_TRUE(RunSql("ALTER TABLE Video ALTER COLUMN sTitle TYPE text"));
+        m_db.emplace();
+        cases.push_back({"cut at the size bound",
+                         "INSERT INTO Video VALUES (repeat('L', " + longer + ")" + values +
+                             "INSERT INTO Video VALUES (repeat('L', " + bound + ")" + values,
+                         L"800a0e8c"});
+    }
+    // The last case is the cut one, which the end of the test goes on with.
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunSql("DELETE FROM Video;" + c.rows)) << c.name;
+        m_recorders.boxes.clear();
+        EXPECT_FALSE(m_db->DeleteMovie(0)) << c.name;
+        EXPECT_EQ(m_recorders.boxes, std::vector<std::wstring>{c.box}) << c.name;
+        EXPECT_EQ(ListAll(*m_db).size(), 2u) << c.name;
+    }
+    // The cut title lists as its first kMaxTextBytes; the title of exactly that size is
+    // whole, and deleting it leaves the longer one.
+    const std::vector<std::wstring> titles = Titles(*m_db);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], titles[1]);
+    EXPECT_EQ(titles[0].size(), ado::kMaxTextBytes);
+    m_recorders.boxes.clear();
+    EXPECT_TRUE(m_db->DeleteMovie(1));
+    EXPECT_TRUE(m_recorders.boxes.empty());
+    EXPECT_EQ(ListAll(*m_db).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngineTest,

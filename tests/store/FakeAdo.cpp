@@ -36,7 +36,7 @@ class FakeField : public com::Object<Field> {
         } else {
             value->vt = VT_NULL;
         }
-        return S_OK;
+        return hr;  // a scripted success code marks the value as not exact
     }
 
   private:

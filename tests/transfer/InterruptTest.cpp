@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
 
-#include "platform/com/Text.h"
-#include "tests/ado/postgres/PgTestServer.h"
+#include "platform/text/Utf8.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 #include "tests/transfer/TransferRun.h"
@@ -78,9 +78,9 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
     if (stop.postgres) {
         QUENDRIX_REQUIRE_PG();
         schema = std::make_unique<pg_test::TestSchema>();
-        quendrix = Program(dir.Path(), com::ToUtf8(pg_test::Server()));
-        quendrix.Set("QUENDRIX_USER", com::ToUtf8(pg_test::User()));
-        quendrix.Set("QUENDRIX_PASSWORD", com::ToUtf8(pg_test::Password()));
+        quendrix = Program(dir.Path(), text::ToUtf8(pg_test::Server()));
+        quendrix.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        quendrix.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
     }
     transfer_test::WriteFile(dir.Path() / "two.csv",
                              "title,description,hours,minutes,rating\nKept,,1,2,3\nAlso,,4,5,6\n");
@@ -92,8 +92,8 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
     if (stop.postgres) {
         // A backend of the import holds a transaction id once its first row is written.
         const std::string conninfo = "host=127.0.0.1 port=" + pg_test::Port() +
-                                     " dbname=test user=" + com::ToUtf8(pg_test::User()) +
-                                     " password=" + com::ToUtf8(pg_test::Password());
+                                     " dbname=test user=" + text::ToUtf8(pg_test::User()) +
+                                     " password=" + text::ToUtf8(pg_test::Password());
         PGconn* conn = PQconnectdb(conninfo.c_str());
         ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
         midway = WaitWhileRunning(pid, [conn] {

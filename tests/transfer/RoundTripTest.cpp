@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/Text.h"
-#include "tests/ado/postgres/PgTestServer.h"
+#include "platform/text/Utf8.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/store/Movies.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
@@ -30,15 +30,15 @@ std::vector<Movie> HostileMovies() {
     const std::wstring planes =
         L"\u00e9\uFFFD\uFEFF\U00010348\U00020BB7\U00030000\U000E0101"
         L"\U000F0000\U0010FFFD";
-    movies.push_back({com::ToUtf8(planes), com::ToUtf8(planes + planes), 2, 5, 7.5});
-    movies.push_back({com::ToUtf8(std::wstring(254, L'\U0001F3AC') + L"\u6620"),
-                      com::ToUtf8(std::wstring(1024, L'\U00010348')), 12, 59, 10});
+    movies.push_back({text::ToUtf8(planes), text::ToUtf8(planes + planes), 2, 5, 7.5});
+    movies.push_back({text::ToUtf8(std::wstring(254, L'\U0001F3AC') + L"\u6620"),
+                      text::ToUtf8(std::wstring(1024, L'\U00010348')), 12, 59, 10});
     movies.push_back({"", "", 0, 0, 0});
     movies.push_back({"tab\there", "\"quoted\", \"comma\"\r\nline\nline\r", 1, 1, 0.1});
     for (int i = 0; i < 150; ++i) {
         movies.push_back(
-            {com::ToUtf8(testing_support::HostileText(random, 1, 6).substr(0, 200)),
-             com::ToUtf8(testing_support::HostileText(random, 0, 8)), i % 13, i % 60,
+            {text::ToUtf8(testing_support::HostileText(random, 1, 6).substr(0, 200)),
+             text::ToUtf8(testing_support::HostileText(random, 0, 8)), i % 13, i % 60,
              (i % 21) / 2.0 + (i % 3) / 10.0 > 10 ? 9.9 : (i % 21) / 2.0 + (i % 3) / 10.0});
     }
     return movies;
@@ -63,9 +63,9 @@ class RoundTripTest : public ::testing::TestWithParam<Target> {
     Program Empty(const std::filesystem::path& home) const {
         if (!GetParam().postgres)
             return Program(home);
-        Program program(home, com::ToUtf8(pg_test::Server()));
-        program.Set("QUENDRIX_USER", com::ToUtf8(pg_test::User()));
-        program.Set("QUENDRIX_PASSWORD", com::ToUtf8(pg_test::Password()));
+        Program program(home, text::ToUtf8(pg_test::Server()));
+        program.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        program.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
         return program;
     }
 
@@ -101,11 +101,11 @@ TEST_P(RoundTripTest, ExportImportExportGivesTheSameBytes) {
 
 TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
     const Program target = Empty(m_targetDir.Path());
-    const std::string to = GetParam().postgres ? com::ToUtf8(pg_test::Server())
+    const std::string to = GetParam().postgres ? text::ToUtf8(pg_test::Server())
                                                : "sqlite:" + (m_targetDir.Path() / "db").string();
     if (GetParam().postgres) {
-        m_source.Set("QUENDRIX_USER", com::ToUtf8(pg_test::User()));
-        m_source.Set("QUENDRIX_PASSWORD", com::ToUtf8(pg_test::Password()));
+        m_source.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        m_source.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
     }
     auto run = m_source({"copy", "--to=" + to});
     ASSERT_EQ(run.status, 0) << run.err;

@@ -39,3 +39,7 @@ inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070);  // disk fu
 // The server reads backslashes in string literals as escapes (standard_conforming_strings
 // off), so a literal with only its quotes doubled could change the statement.
 inline constexpr HRESULT DB_E_NONSTANDARDSTRINGS = MakeHResult(0x80040201);
+// Transactions (the distributed-transaction family's codes, as OLE DB answers them).
+inline constexpr HRESULT XACT_E_NOTRANSACTION = MakeHResult(0x8004D00E);  // none is open
+inline constexpr HRESULT XACT_E_XTIONEXISTS = MakeHResult(0x8004D013);    // one is already open
+inline constexpr HRESULT XACT_E_COMMITFAILED = MakeHResult(0x8004D001);   // rolled back instead

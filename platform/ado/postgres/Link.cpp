@@ -265,6 +265,27 @@ HRESULT Link::EndReads() {
     return hr;
 }
 
+HRESULT Link::BeginWork() {
+    if (const HRESULT hr = Usable(); FAILED(hr))
+        return hr;
+    if (const HRESULT hr = EndReads(); FAILED(hr))
+        return hr;
+    Result result;
+    return RunOwn("BEGIN", result);
+}
+
+HRESULT Link::EndWork(bool commit) {
+    if (!m_conn || m_lost)
+        return Usable();
+    Result result;
+    HRESULT hr = RunOwn(commit ? "COMMIT" : "ROLLBACK", result);
+    ++m_transaction;
+    // The server answers COMMIT of a transaction a failed statement aborted with ROLLBACK.
+    if (SUCCEEDED(hr) && commit && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
+        hr = Record(XACT_E_COMMITFAILED, "the transaction was rolled back: a statement in it failed");
+    return hr;
+}
+
 void Link::Close() {
     m_conn.reset();
     m_sent = false;

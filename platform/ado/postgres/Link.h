@@ -56,6 +56,11 @@ class Link {
     // Commits the read transaction, if there is one, ending every open cursor.
     HRESULT EndReads();
 
+    // The program's own transaction: Begin ends the read transaction first (cursors opened
+    // before it end); cursors opened inside it nest in savepoints and end with it.
+    HRESULT BeginWork();
+    HRESULT EndWork(bool commit);
+
     void Close();
 
   private:

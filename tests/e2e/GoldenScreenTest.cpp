@@ -19,9 +19,9 @@ std::string Screen(const TerminalSession& s) {
     for (int y = 0; y < s.Height(); ++y)
         text += s.Row(y) + "\n";
     text += "cursor ";
-    text += s.CursorVisible() ? std::to_string(s.Cursor().first) + "," +
-                                    std::to_string(s.Cursor().second)
-                              : "hidden";
+    text += s.CursorVisible()
+                ? std::to_string(s.Cursor().first) + "," + std::to_string(s.Cursor().second)
+                : "hidden";
     return text + "\n";
 }
 
@@ -59,8 +59,8 @@ TEST_F(GoldenScreenTest, EveryPageShowsAsItsGoldenScreen) {
             std::ofstream(file) << shown;
             continue;
         }
-        EXPECT_EQ(shown, Read(file)) << "the screen differs from " << file
-                                     << " (QUENDRIX_UPDATE_GOLDEN=1 rewrites it)";
+        EXPECT_EQ(shown, Read(file))
+            << "the screen differs from " << file << " (QUENDRIX_UPDATE_GOLDEN=1 rewrites it)";
     }
     EXPECT_EQ(Quit(s), "exit 0");
 }

@@ -130,7 +130,8 @@ ChildResult RunChild(const std::vector<std::string>& argv, const ChildOptions& o
             if (fd >= 0)
                 ::close(fd);
         }
-        result.errors = "cannot run " + argv.front() + ": " + std::strerror(spawned);
+        (options.separateErrors ? result.errors : result.output) =
+            "cannot run " + argv.front() + ": " + std::strerror(spawned);
         return result;
     }
     // A child that ends before reading its input must not end this process.

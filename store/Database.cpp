@@ -203,10 +203,10 @@ bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
         ReadValue(SUCCEEDED(hr) ? pFields : NULL, nColumn, &varValue);
         switch (nColumn) {
             case 0:
-                rec.m_strTitle = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strTitle, varValue);
                 break;
             case 1:
-                rec.m_strDesc = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strDesc, varValue);
                 break;
             case 2:
                 rec.m_nHour = FieldValueAsInt(varValue);

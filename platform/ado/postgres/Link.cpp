@@ -143,6 +143,12 @@ HRESULT Link::TakeAnswer(const void* owner, Result& result, bool& had) {
     return Check(result, true);
 }
 
+void Link::ReadAhead() {
+    // A failure here shows again, with its message, when the answer is taken.
+    if (m_sent && m_conn && PQconsumeInput(m_conn.get()) == 1)
+        PQisBusy(m_conn.get());
+}
+
 void Link::DropAnswer(const void* owner) {
     if (m_answerOwner != owner)
         return;

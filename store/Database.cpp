@@ -36,7 +36,10 @@ void ReportError(HRESULT hr) {
     MessageBoxW(NULL, strError, NULL, MB_OK);
 }
 
-CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
+CMovieDatabase::CMovieDatabase() : CMovieDatabase(store::ReadConnectionSettings()) {}
+
+CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
+    : m_pConnection(NULL), m_pRecordset(NULL) {
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
@@ -53,7 +56,6 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
 
     VariantInit(&m_varConnection);
 
-    const store::ConnectionSettings settings = store::ReadConnectionSettings();
     const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
     if (!strQuotedPassword.empty())
         diag::RegisterSecret(text::ToUtf8(strQuotedPassword));
@@ -70,6 +72,7 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
     SysFreeString(bstrPassword);
     SysFreeString(bstrUser);
     SysFreeString(bstrConnect);
+    m_bConnected = SUCCEEDED(hr);
     if (FAILED(hr)) {
         CString strMessage = CString(L"Could not connect to ") + CString(settings.server) +
                              CString(L".  Please contact the author.");
@@ -200,10 +203,10 @@ bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
         ReadValue(SUCCEEDED(hr) ? pFields : NULL, nColumn, &varValue);
         switch (nColumn) {
             case 0:
-                rec.m_strTitle = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strTitle, varValue);
                 break;
             case 1:
-                rec.m_strDesc = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strDesc, varValue);
                 break;
             case 2:
                 rec.m_nHour = FieldValueAsInt(varValue);
@@ -310,6 +313,44 @@ bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
     CString strStatement;
     strStatement.Format(L"DELETE Video WHERE sTitle = '%s'", static_cast<LPCWSTR>(strTitle));
     return SUCCEEDED(SendStatement(strStatement));
+}
+
+bool CMovieDatabase::ReachedEnd() {
+    if (!HasInstances("ReachedEnd"))
+        return false;
+    return IsOpen() && IsEOF();
+}
+
+HRESULT CMovieDatabase::BeginTrans() {
+    if (!HasInstances("BeginTrans"))
+        return E_POINTER;
+    // Rows left open from a read would otherwise be ended by the transaction's start.
+    CloseIfOpen();
+    LONG lLevel = 0;
+    HRESULT hr = m_pConnection->BeginTrans(&lLevel);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
+}
+
+HRESULT CMovieDatabase::CommitTrans() {
+    if (!HasInstances("CommitTrans"))
+        return E_POINTER;
+    CloseIfOpen();
+    HRESULT hr = m_pConnection->CommitTrans();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
+}
+
+HRESULT CMovieDatabase::RollbackTrans() {
+    if (!HasInstances("RollbackTrans"))
+        return E_POINTER;
+    CloseIfOpen();
+    HRESULT hr = m_pConnection->RollbackTrans();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
 }
 
 // Every operation goes through both instances; a failed creation is answered here.

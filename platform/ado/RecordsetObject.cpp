@@ -1,5 +1,6 @@
 #include "platform/ado/RecordsetObject.h"
 
+#include "platform/ado/Cancel.h"
 #include "platform/ado/Failure.h"
 #include "platform/ado/FieldObjects.h"
 #include "platform/com/ErrorInfo.h"
@@ -8,6 +9,10 @@ namespace ado {
 namespace {
 HRESULT Closed(std::string_view call) {
     return ComponentFailure(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
+}
+HRESULT Cancelled(std::string_view call) {
+    return ComponentFailure(call, ADO_E_OPERATIONCANCELLED,
+                            "stopped: the user asked to close the program");
 }
 HRESULT NoRecord(std::string_view call) {
     return ComponentFailure(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
@@ -21,6 +26,17 @@ HRESULT RecordsetObject::Create(IUnknown** created) {
 
 RecordsetObject::~RecordsetObject() {
     Abandon();
+    if (m_fields != nullptr)
+        ForgetFields();
+}
+
+// A held collection belongs to an earlier opening and now looks after itself.
+void RecordsetObject::ForgetFields() {
+    if (m_fields->Held())
+        m_fields->Disown();
+    else
+        delete m_fields;
+    m_fields = nullptr;
 }
 
 HRESULT RecordsetObject::QueryInterface(REFIID iid, void** object) {
@@ -60,6 +76,7 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     connection->AddRef();
     m_connection = com::Ptr<ConnectionObject>(connection);
     m_cursor = std::move(rows);
+    m_columns = m_cursor->ColumnCount();
     connection->Attach(this);
     ++m_opening;
     m_bof = !onRow;
@@ -89,6 +106,8 @@ HRESULT RecordsetObject::MoveNext() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_eof)
         return NoRecord(call);
     bool onRow = false;
@@ -104,6 +123,8 @@ HRESULT RecordsetObject::MovePrevious() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_bof)
         return NoRecord(call);
     bool onRow = false;
@@ -149,7 +170,12 @@ HRESULT RecordsetObject::get_Fields(Fields** fields) {
     *fields = nullptr;
     if (!m_cursor)
         return Closed("Recordset.Fields");
-    *fields = FieldsObject::Make(this);
+    if (m_fields != nullptr && m_fields->Opening() != m_opening)
+        ForgetFields();
+    if (m_fields == nullptr)
+        m_fields = new FieldsObject(*this);
+    m_fields->AddRef();
+    *fields = m_fields;
     return S_OK;
 }
 

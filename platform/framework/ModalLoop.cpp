@@ -1,6 +1,9 @@
 #include "platform/framework/ModalLoop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
+#include <optional>
 #include <iterator>
 #include <string>
 
@@ -17,6 +20,13 @@ using display::InputEvent;
 
 // Input was refused since the screen last became too small (logged once per stretch).
 bool g_refusedWhileTooSmall = false;
+
+// Input read while the program was busy, for the next modal loop; whether a close request
+// is among it; and when the input was last looked at (at most every kBusyLook).
+std::deque<InputEvent> g_busyInput;
+int g_closesWaiting = 0;
+std::optional<std::chrono::milliseconds> g_lastBusyLook;
+constexpr std::chrono::milliseconds kBusyLook{50};
 
 bool TooSmall(display::Size size) {
     return size.width < kMinimumWidth || size.height < kMinimumHeight;
@@ -85,6 +95,10 @@ bool IsCloseKey(const InputEvent& event) {
         return true;
     return event.key == display::Key::Char && (event.ch == U'q' || event.ch == U'Q') &&
            (event.modifiers & display::ModCtrl);
+}
+
+bool IsCloseRequest(const InputEvent& event) {
+    return IsCloseKey(event) || event.type == InputEvent::Type::Hangup;
 }
 
 // Ctrl+Q and F10 close the sheet even while a popup or a message box stands over it: those
@@ -158,6 +172,24 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
 
 }  // namespace
 
+bool CloseAskedWhileBusy() {
+    if (g_closesWaiting > 0)
+        return true;
+    display::Display* display = display::MadeDisplay();
+    if (!display)
+        return false;
+    const std::chrono::milliseconds now = display->Now();
+    if (g_lastBusyLook && now - *g_lastBusyLook < kBusyLook)
+        return false;
+    g_lastBusyLook = now;
+    while (const std::optional<InputEvent> event = display->WaitInput(std::chrono::milliseconds{0})) {
+        g_busyInput.push_back(*event);
+        if (IsCloseRequest(*event))
+            ++g_closesWaiting;
+    }
+    return g_closesWaiting > 0;
+}
+
 int RunModalLoop(CWnd& window, int cancelResult) {
     WindowSystem& system = WindowSystem::Get();
     display::Display* display = display::CurrentDisplay();
@@ -196,7 +228,15 @@ int RunModalLoop(CWnd& window, int cancelResult) {
         if (const auto deadline = router.Deadline()) {
             timeout = std::max(std::chrono::milliseconds{0}, *deadline - display->Now());
         }
-        const std::optional<InputEvent> event = display->WaitInput(timeout);
+        std::optional<InputEvent> event;
+        if (!g_busyInput.empty()) {
+            event = g_busyInput.front();
+            g_busyInput.pop_front();
+            if (IsCloseRequest(*event))
+                --g_closesWaiting;
+        } else {
+            event = display->WaitInput(timeout);
+        }
         if (!event) {
             router.TimeReached(display->Now());
             continue;

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <filesystem>
+
 #include "tests/e2e/ProgramInTerminal.h"
 
 namespace e2e {
@@ -61,8 +63,11 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
     auto session = Launch(options);
     TerminalSession& s = *session;
     ASSERT_TRUE(WaitForSheet(s)) << s.Text();
-    ASSERT_TRUE(s.WaitForText("Brazil"));
-    s.Drain();
+    // The selected row highlighted is the sign that the list is drawn.
+    ASSERT_TRUE(s.WaitUntil([&] {
+        const auto alien = s.Find("Alien");
+        return s.Find("Brazil") && alien && s.Cell(alien->first, alien->second).reverse;
+    })) << s.Text();
     bool anyAttribute = false;
     for (int y = 0; y < s.Height(); ++y) {
         for (int x = 0; x < s.Width(); ++x) {
@@ -73,9 +78,6 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
         }
     }
     EXPECT_TRUE(anyAttribute) << "nothing stands out without colours";
-    // The selected row (the first) is highlighted without colour.
-    const auto alien = s.Find("Alien");
-    EXPECT_TRUE(s.Cell(alien->first, alien->second).reverse) << "the selected row does not show";
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
@@ -109,9 +111,10 @@ TEST_F(ScreenTest, EscOnTheSheetClosesNothing) {
     s.Send(keys::Escape);
     s.Send(keys::FocusOut);  // a report after the delay: input goes on being read
     s.Send(keys::FocusIn);
-    s.Drain(200ms);
+    // What is typed after them lands in the same field: all of it was read, nothing closed.
+    s.Send("!");
+    EXPECT_TRUE(s.WaitForText("Kept!")) << s.Text();
     EXPECT_TRUE(s.Running());
-    EXPECT_TRUE(s.Find("Kept")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
@@ -131,6 +134,32 @@ TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterSigterm) {
             EXPECT_EQ(Quit(s), "exit 0");
         }
         ExpectRestored(s);
+    }
+}
+
+// Another program put a view over an endless series in place of the table: the first
+// listing never ends, yet Ctrl+Q and F10 still close the program, the terminal is put
+// back and the catalogue is as it was.
+TEST_F(ScreenTest, AListingThatNeverEndsStillClosesOnCtrlQAndF10) {
+    std::filesystem::create_directories(DataDir());
+    Sqlite3(
+        "CREATE VIEW Video AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT 'Movie ' || i AS sTitle, 'endless' AS sDesc, 1 AS nHour, 2 AS nMinute, "
+        "5.0 AS fRating FROM n;"
+        "CREATE TABLE Kept (x); INSERT INTO Kept VALUES ('still here');");
+    const std::string before = Sqlite3("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    ASSERT_NE(before.find("VIEW"), std::string::npos) << before;
+    for (const std::string_view key : {keys::CtrlQ, keys::F10}) {
+        SCOPED_TRACE(key == keys::CtrlQ ? "Ctrl+Q" : "F10");
+        auto session = Launch();
+        TerminalSession& s = *session;
+        // The terminal is set up just before the sheet lists its first page.
+        ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen(); })) << s.Text();
+        s.Send(key);
+        EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+        ExpectRestored(s);
+        EXPECT_EQ(Sqlite3("SELECT type, name, sql FROM sqlite_master ORDER BY name"), before);
+        EXPECT_EQ(Sqlite3("SELECT x FROM Kept"), "still here\n");
     }
 }
 

@@ -147,53 +147,12 @@ TEST_P(StoreEngineTest, AddAndDeleteLeaveTheRowsClosed) {
 // a failure repeats exactly. Each is read back as written and deleted by its row alone.
 TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     ExpectQuiet();
-    const std::wstring pieces[] = {L"'",
-                                   L"''",
-                                   L"\"",
-                                   L"\\",
-                                   L"\\'",
-                                   L"--",
-                                   L";",
-                                   L"/*",
-                                   L"*/",
-                                   L"%",
-                                   L"_",
-                                   L"%s",
-                                   L"%d",
-                                   L")",
-                                   L",",
-                                   L" ",
-                                   L"\t",
-                                   L"\r\n",
-                                   L"\x01",
-                                   L"\x1b[2J",
-                                   L"\x7f",
-                                   L"\u00e9",
-                                   L"\u6620\u753b",
-                                   L"\U0001F3AC",
-                                   L"\u202e",
-                                   L"DROP TABLE Video",
-                                   L"' OR '1'='1",
-                                   L"'); DELETE FROM Video; --",
-                                   L"$$",
-                                   L"E'\\x41'",
-                                   L"N'x'",
-                                   L"a",
-                                   L"Z",
-                                   L"0"};
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(name)));
     std::vector<CMovieRecord> movies;
     for (int i = 0; i < 120; ++i) {
-        std::wstring title, desc;
-        for (int k = std::uniform_int_distribution(1, 6)(random); k > 0; --k) {
-            title += pieces[std::uniform_int_distribution<std::size_t>(
-                0, std::size(pieces) - 1)(random)];
-        }
-        for (int k = std::uniform_int_distribution(0, 8)(random); k > 0; --k) {
-            desc += pieces[std::uniform_int_distribution<std::size_t>(
-                0, std::size(pieces) - 1)(random)];
-        }
+        const std::wstring title = testing_support::HostileText(random, 1, 6);
+        const std::wstring desc = testing_support::HostileText(random, 0, 8);
         movies.push_back(Movie(title.substr(0, 200), desc, i, i % 60, static_cast<float>(i % 11)));
     }
     ExpectRoundTrip(*m_db, movies);

@@ -45,6 +45,12 @@ public:
     // Runs one statement. A statement that returns rows gives a cursor; any other leaves
     // `rows` empty.
     virtual HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) = 0;
+    // The program's own transaction. The component calls Begin only when none is open and
+    // Commit or Rollback only after a successful Begin. Cursors opened before Begin may be
+    // ended by it; cursors opened inside the transaction keep working until it ends.
+    virtual HRESULT Begin() = 0;
+    virtual HRESULT Commit() = 0;
+    virtual HRESULT Rollback() = 0;
     virtual HRESULT Close() = 0;
 };
 

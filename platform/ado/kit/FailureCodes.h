@@ -48,6 +48,9 @@
       "this program's own: the server reads "                                                   \
       "backslashes in string literals as escapes, so a "                                        \
       "literal could change the statement")                                                     \
+    X(XACT_E_COMMITFAILED, 0x8004D001, "the transaction failed to commit and was aborted")      \
+    X(XACT_E_NOTRANSACTION, 0x8004D00E, "no transaction is open: it was committed or aborted")  \
+    X(XACT_E_XTIONEXISTS, 0x8004D013, "the session already has a transaction")                  \
     X(DB_S_ERRORSOCCURRED, 0x00040EDA,                                                          \
       "success with a warning: a value was delivered, but "                                     \
       "not exactly as stored (its status is not OK)")

@@ -1,14 +1,12 @@
 #include "platform/display/terminal/TerminalDisplay.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -18,6 +16,7 @@
 #include "platform/diagnostics/Log.h"
 #include "platform/display/terminal/Curses.h"
 #include "platform/display/terminal/TerminalType.h"
+#include "platform/text/Codeset.h"
 
 namespace display::terminal {
 namespace {
@@ -37,21 +36,10 @@ std::string Errno() {
     return std::strerror(errno);
 }
 
-bool CodesetIsUtf8() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 // Wide characters reach the terminal as UTF-8 whatever the user's locale says.
 void EnsureUtf8Characters() {
-    if (CodesetIsUtf8())
-        return;
-    std::setlocale(LC_CTYPE, "");
-    if (CodesetIsUtf8())
-        return;
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    if (!text::UseUtf8Characters())
         Log("no UTF-8 character type available; text outside ASCII may show wrongly");
-    }
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -311,6 +299,8 @@ void TerminalDisplay::ReadInput() {
 
 std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
     const milliseconds start = Now();
+    // The terminal is read at least once, so a zero timeout still takes what has arrived.
+    bool looked = false;
     for (;;) {
         TakeSignals();
         if (m_hungUp) {
@@ -331,10 +321,12 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
             m_decoder.Expire();
             continue;
         }
-        if (timeout.count() >= 0 && now - start >= timeout)
+        if (looked && timeout.count() >= 0 && now - start >= timeout)
             return std::nullopt;
 
-        milliseconds wait = timeout.count() < 0 ? milliseconds(-1) : timeout - (now - start);
+        milliseconds wait = timeout.count() < 0
+                                ? milliseconds(-1)
+                                : std::max(milliseconds(0), timeout - (now - start));
         if (m_decoder.Pending()) {
             const milliseconds escape = m_lastByte + kEscapeDelay - now;
             wait = wait.count() < 0 ? escape : std::min(wait, escape);
@@ -342,6 +334,7 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
         pollfd fds[2] = {{m_inFd, POLLIN, 0}, {m_signals ? m_signals->WakeFd() : -1, POLLIN, 0}};
         const int ready =
             ::poll(fds, 2, static_cast<int>(std::min<long long>(wait.count(), 1 << 30)));
+        looked = true;
         if (ready < 0) {
             if (errno == EINTR)
                 continue;

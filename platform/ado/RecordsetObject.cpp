@@ -1,6 +1,6 @@
 #include "platform/ado/RecordsetObject.h"
 
-#include "platform/ado/Cancel.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/ado/Failure.h"
 #include "platform/ado/FieldObjects.h"
 #include "platform/com/ErrorInfo.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/ado/Ado.h"
-#include "platform/ado/Cancel.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -78,8 +78,6 @@ void EarlyEntry(int argc, char** argv, char**) {
         theCommand = true;
         SetCharacterType();
         ado::RegisterClasses();
-    // A listing that never ends still lets the user close the program.
-    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
         return;
     }
     TakeOptions(argc, argv);

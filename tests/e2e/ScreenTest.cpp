@@ -163,6 +163,21 @@ TEST_F(ScreenTest, AListingThatNeverEndsStillClosesOnCtrlQAndF10) {
     }
 }
 
+// The same when not even the first row ever comes (the query itself never returns).
+TEST_F(ScreenTest, AQueryThatNeverAnswersStillClosesOnCtrlQ) {
+    std::filesystem::create_directories(DataDir());
+    Sqlite3(
+        "CREATE VIEW Video AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT 'Movie ' || i AS sTitle, '' AS sDesc, 1 AS nHour, 2 AS nMinute, "
+        "5.0 AS fRating FROM n WHERE i < 0;");
+    auto session = Launch();
+    TerminalSession& s = *session;
+    ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen(); })) << s.Text();
+    s.Send(keys::CtrlQ);
+    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+    ExpectRestored(s);
+}
+
 TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack) {
     // The message box comes before any window: the terminal is set up for it alone.
     LaunchOptions options;

@@ -630,7 +630,9 @@ TEST(StoreConnection, SettingsInTheStringPasswordNowhereElse) {
 
 TEST(StoreReportError, ShowsFailureCodesOnly) {
     testing_support::Recorders recorders;
-    for (HRESULT hr : {S_OK, S_FALSE, HRESULT{0x7fffffff}})
+    // A call the user stopped by closing the program is not shown either.
+    for (HRESULT hr :
+         {S_OK, S_FALSE, HRESULT{0x7fffffff}, DB_S_ERRORSOCCURRED, ADO_E_OPERATIONCANCELLED})
         ReportError(hr);
     EXPECT_TRUE(recorders.boxes.empty());
     for (HRESULT hr :

@@ -31,6 +31,8 @@ HRESULT CodeFor(int result, std::string_view message) {
         case SQLITE_CONSTRAINT:
         case SQLITE_MISMATCH:
             return DB_E_INTEGRITYVIOLATION;
+        case SQLITE_INTERRUPT:
+            return ADO_E_OPERATIONCANCELLED;
         case SQLITE_NOMEM:
             return E_OUTOFMEMORY;
         case SQLITE_FULL:

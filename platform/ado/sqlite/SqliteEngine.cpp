@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "platform/ado/kit/Cancel.h"
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteSession.h"
@@ -92,6 +93,10 @@ class SqliteEngine final : public Engine {
         if (result != SQLITE_OK)
             return Fail(raw, result, file.string());
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        // A single step may run without end (a view whose next row never comes): SQLite
+        // asks now and then whether the user wants to stop, and is interrupted if so.
+        sqlite3_progress_handler(
+            raw, kProgressOps, [](void*) { return ado::CancelRequested() ? 1 : 0; }, nullptr);
         if (const HRESULT hr = Prepare(raw); FAILED(hr)) {
             com::SetErrorInfo(hr, com::LastErrorText() + " (" + file.string() + ")");
             return hr;

@@ -1,4 +1,4 @@
-#include "platform/ado/Cancel.h"
+#include "platform/ado/kit/Cancel.h"
 
 #include <utility>
 

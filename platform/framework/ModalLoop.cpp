@@ -137,7 +137,7 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
         // later; only closing still works. Each refused key or press rings the bell.
         if (IsCloseKey(event)) {
             frame.window->PreTranslateInput(event);
-        } else if (event.type == InputEvent::Type::Key ||
+        } else if (event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Paste ||
                    event.type == InputEvent::Type::MousePress) {
             display.Beep();
             if (!g_refusedWhileTooSmall)

@@ -3,6 +3,8 @@
 
 #include <signal.h>
 
+#include <cstring>
+
 #include "tests/e2e/AppTest.h"
 
 namespace e2e {
@@ -115,20 +117,25 @@ TEST_F(ScreenTest, EscOnTheSheetClosesNothing) {
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
-TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterSigterm) {
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "Ctrl+Q");
+TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterAStopSignal) {
+    // A stop signal ends through the normal teardown, with the status shells expect.
+    const struct {
+        int sig;  // 0: Ctrl+Q
+        const char* status;
+    } cases[] = {{0, "exit 0"}, {SIGTERM, "exit 143"}, {SIGINT, "exit 130"}, {SIGHUP, "exit 129"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig == 0 ? std::string("Ctrl+Q") : ::strsignal(c.sig));
         auto session = Launch();
         TerminalSession& s = *session;
         ASSERT_TRUE(WaitForSheet(s)) << s.Text();
         EXPECT_TRUE(s.AltScreen());
         EXPECT_TRUE(s.MouseReporting());
         EXPECT_TRUE(s.FocusReporting());
-        if (bySignal) {
-            s.Signal(SIGTERM);
-            EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+        if (c.sig != 0) {
+            s.Signal(c.sig);
+            EXPECT_EQ(DescribeStatus(s.WaitExit()), c.status);
         } else {
-            EXPECT_EQ(Quit(s), "exit 0");
+            EXPECT_EQ(Quit(s), c.status);
         }
         ExpectRestored(s);
     }
@@ -143,7 +150,7 @@ TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack
     ASSERT_TRUE(s.WaitForText("Could not connect to")) << s.Text();
     EXPECT_TRUE(s.AltScreen());
     s.Signal(SIGTERM);
-    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 143");
     ExpectRestored(s);
 }
 

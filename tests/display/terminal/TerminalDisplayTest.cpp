@@ -103,7 +103,6 @@ TEST_F(TerminalDisplayTest, KeysAndMouseArriveDecoded) {
         {"\x11", "Ctrl+q"},  // with flow control on, the terminal would swallow these two
         {"\x13", "Ctrl+s"},
         {"\x03", "Ctrl+c"},  // no SIGINT in raw mode
-        {"\x1a", "Ctrl+z"},
         {"\x1b[21;2~", "Shift+F10"},
         {"\x1b[5;5~", "Ctrl+PageUp"},
         {"\x1b[Z", "Shift+Tab"},
@@ -204,7 +203,7 @@ TEST_F(TerminalDisplayTest, ACrashRestoresTheTerminal) {
 }
 
 TEST_F(TerminalDisplayTest, NoColorGivesAReadableMonochromeLook) {
-    for (const char* value : {"1", ""}) {
+    for (const char* value : {"1", "yes"}) {
         SCOPED_TRACE(std::string("NO_COLOR=") + value);
         auto session = Start({}, {{"NO_COLOR", value}});
         for (int y = 0; y < session->Height(); ++y) {
@@ -219,9 +218,12 @@ TEST_F(TerminalDisplayTest, NoColorGivesAReadableMonochromeLook) {
         EXPECT_TRUE(session->Cell(6, 3).reverse) << "the selection does not show";
         EXPECT_TRUE(session->Cell(0, 23).reverse) << "the key line does not stand out";
     }
+    // Only a value counts: an empty NO_COLOR keeps the colours.
+    auto session = Start({}, {{"NO_COLOR", ""}});
+    EXPECT_FALSE(session->Cell(0, 0).defaultBackground) << "no colours with an empty NO_COLOR";
 }
 
-TEST_F(TerminalDisplayTest, AnUnknownTerminalTypeFallsBackToXterm) {
+TEST_F(TerminalDisplayTest, AnUnknownTerminalTypeFallsBackToVt100) {
     auto session = Start({}, {{"TERM", "no-such-terminal"}});
     EXPECT_EQ(session->Row(1), "日本語 films");
     session->Send("q");

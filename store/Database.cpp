@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/InitOrder.h"
@@ -56,7 +56,7 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
     const store::ConnectionSettings settings = store::ReadConnectionSettings();
     const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
     if (!strQuotedPassword.empty())
-        diag::RegisterSecret(com::ToUtf8(strQuotedPassword));
+        diag::RegisterSecret(text::ToUtf8(strQuotedPassword));
 
     // The credentials travel only inside the connection string.
     BSTR bstrConnect = SysAllocString(store::BuildConnectionString(settings).c_str());
@@ -157,7 +157,7 @@ bool CMovieDatabase::Step(bool bForward) {
     CString strCode;
     strCode.Format(L"%x", static_cast<unsigned>(hr));
     diag::Write("store", std::string("Navigate: ") + (bForward ? "MoveNext" : "MovePrevious") +
-                             " failed with " + com::ToUtf8(strCode.View()) +
+                             " failed with " + text::ToUtf8(strCode.View()) +
                              "; the rows are closed until the next NAV_OPEN");
     CloseIfOpen();
     return false;

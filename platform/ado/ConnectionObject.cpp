@@ -8,7 +8,7 @@
 #include "platform/ado/Failure.h"
 #include "platform/ado/RecordsetObject.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 
 namespace ado {
@@ -30,12 +30,12 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
                                LONG /*options*/) {
     com::ClearErrorInfo();
     if (m_session)
-        return Fail("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
+        return ComponentFailure("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
     ConnectionString parsed;
     std::size_t errorAt = 0;
     if (FAILED(ParseConnectionString(com::View(connectionString), parsed, errorAt))) {
         // The string holds the password: say where it went wrong, never what it says.
-        return Fail("Connection.Open", DB_E_BADINITSTRING,
+        return ComponentFailure("Connection.Open", DB_E_BADINITSTRING,
                     "malformed connection string at character " + std::to_string(errorAt + 1));
     }
     ConnectionInfo info{parsed.Get(L"ViaDB Remote Server"), parsed.Get(L"Initial Catalog"),
@@ -45,18 +45,18 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
     if (SysStringLen(password) > 0)
         info.password = com::View(password);
     if (!info.password.empty())
-        diag::RegisterSecret(com::ToUtf8(info.password));
+        diag::RegisterSecret(text::ToUtf8(info.password));
 
     const std::string call =
-        "Connection.Open of server \"" + com::ToPrintable(com::ToUtf8(info.server)) + "\"";
+        "Connection.Open of server \"" + text::ToPrintable(text::ToUtf8(info.server)) + "\"";
     std::unique_ptr<Engine> engine;
     if (const HRESULT hr = ChooseEngine(info.server, engine); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     std::unique_ptr<Session> session;
     if (const HRESULT hr = engine->Open(info, session); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     if (!session)
-        return Fail(call, E_UNEXPECTED, "the engine opened no session");
+        return ComponentFailure(call, E_UNEXPECTED, "the engine opened no session");
     m_engine = std::move(engine);
     m_session = std::move(session);
     return S_OK;
@@ -69,7 +69,7 @@ void ConnectionObject::CloseSession() {
         m_recordsets.back()->Abandon();
     if (m_session) {
         if (const HRESULT hr = m_session->Close(); FAILED(hr))
-            Failed("Connection.Close", hr);
+            EngineFailure("Connection.Close", hr);
     }
     m_session.reset();
     m_engine.reset();
@@ -78,7 +78,7 @@ void ConnectionObject::CloseSession() {
 HRESULT ConnectionObject::Close() {
     com::ClearErrorInfo();
     if (!m_session) {
-        return Fail("Connection.Close", ADO_E_OBJECTCLOSED,
+        return ComponentFailure("Connection.Close", ADO_E_OBJECTCLOSED,
                     "operation is not allowed when the connection is closed");
     }
     CloseSession();
@@ -88,7 +88,7 @@ HRESULT ConnectionObject::Close() {
 HRESULT ConnectionObject::get_State(LONG* state) {
     com::ClearErrorInfo();
     if (state == nullptr)
-        return Fail("Connection.State", E_POINTER, "no place for the state");
+        return ComponentFailure("Connection.State", E_POINTER, "no place for the state");
     *state = m_session ? adStateOpen : adStateClosed;
     return S_OK;
 }

@@ -130,6 +130,23 @@ TEST_F(TerminalDisplayTest, KeysAndMouseArriveDecoded) {
     EXPECT_TRUE(session->Running());
 }
 
+TEST_F(TerminalDisplayTest, ASequenceThatHasBegunWaitsForItsRestOverASlowLink) {
+    // Bytes 30 ms apart, longer than a lone Esc waits: once begun, the rest is waited for.
+    const std::vector<std::vector<std::string>> cases = {
+        {"\x1b[", "D"}, {"\x1b[2", "1;2", "~"}, {"\xc3", "\xa9"}, {"\x1b[200~ab", "\x1b[201~"}};
+    const std::vector<std::string> events = {"Left", "Shift+F10", "é", "Paste[ab]"};
+    auto session = Start();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const std::string& piece : cases[i]) {
+            session->Send(piece);
+            session->Drain(30ms);
+        }
+        EXPECT_TRUE(WaitForEvent(*session, static_cast<int>(i) + 1, events[i]))
+            << "expected " << events[i] << ", screen:\n"
+            << session->Text();
+    }
+}
+
 TEST_F(TerminalDisplayTest, RingsTheBellAndFollowsResizes) {
     auto session = Start();
     session->Send("b");

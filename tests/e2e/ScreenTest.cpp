@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <fstream>
 
 #include "tests/e2e/ProgramInTerminal.h"
 
@@ -139,6 +140,55 @@ TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterAStopSignal) {
         }
         ExpectRestored(s);
     }
+}
+
+// The pid of the one child of `parent`.
+pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+TEST_F(ScreenTest, SuspendsOnCtrlZAndOnSigtstpAndComesBackAsItWas) {
+    // A shell with job control around it, as in real use: it gets the terminal back while
+    // the program is stopped, and continues it in the foreground when told.
+    LaunchOptions options;
+    options.under = {"/bin/bash",
+                     "--norc",
+                     "--noprofile",
+                     "-i",
+                     "-c",
+                     "\"$0\"; echo stopped-1; read -r _; fg >/dev/null; echo stopped-2; read -r _; "
+                     "fg >/dev/null"};
+    auto session = Launch(options);
+    TerminalSession& s = *session;
+    ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+    s.Send(keys::Alt('3'));
+    ASSERT_TRUE(s.WaitForText("Clear Fields")) << s.Text();
+    s.Send("ab");
+    ASSERT_TRUE(s.WaitForText("ab")) << s.Text();
+    const pid_t program = ChildOf(s.Pid());
+    ASSERT_GT(program, 0);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Z" : "SIGTSTP");
+        const std::string stopped = byKey ? "stopped-1" : "stopped-2";
+        if (byKey) {
+            s.Send("\x1a");
+        } else {
+            ::kill(program, SIGTSTP);
+        }
+        ASSERT_TRUE(s.WaitForText(stopped)) << s.Text();
+        ExpectRestored(s);
+        s.Send(keys::Enter);  // fg
+        ASSERT_TRUE(s.WaitUntil([&] { return s.Find("Clear Fields") && s.AltScreen(); }))
+            << s.Text();
+        EXPECT_TRUE(s.MouseReporting());
+        s.Send(byKey ? "c" : "d");
+        EXPECT_TRUE(s.WaitForText(byKey ? "abc" : "abcd")) << s.Text();
+    }
+    EXPECT_EQ(Quit(s), "exit 0");
 }
 
 TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack) {

@@ -51,8 +51,14 @@ TEST_F(ScreenTest, RedrawsAtOnceOnResizeAndAsksForMoreRoomWhenTooSmall) {
     s.Resize(60, 20);
     EXPECT_TRUE(s.WaitForText("Terminal too small")) << s.Text();
     EXPECT_FALSE(s.Find("Clear Fields")) << s.Text();
-    s.Resize(80, 24);
+    // The notice wraps to any width: every word of it shows on 20 columns.
+    s.Resize(20, 12);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("this one is") && s.Find("20x12."); })) << s.Text();
+    EXPECT_TRUE(s.Find("Terminal too small") && s.Find("ignored.")) << s.Text();
+    // An 80x24 terminal under a status line still shows the sheet whole.
+    s.Resize(80, 23);
     EXPECT_TRUE(s.WaitForText("Half typed")) << s.Text();
+    EXPECT_TRUE(s.Find("Ctrl+Q Quit")) << s.Text();
     EXPECT_FALSE(s.Find("Terminal too small")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }

@@ -37,6 +37,7 @@ const Terminal kTerminals[] = {
     {"vt100", "vt100"},
     {"dumb", "dumb", false, false, true},
     {"Latin-1", "xterm-256color", true},
+    {"unknown TERM", "no-such-terminal"},  // driven as a vt100, and said so
 };
 
 class TerminalsTest : public ProgramInTerminal {
@@ -137,7 +138,9 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         const std::string cafe = t.latin1 ? "Caf\u00e9" : "Cafe\u0301";
         ASSERT_TRUE(s.WaitForText(cafe)) << s.Text();
         EXPECT_EQ(ColumnOn(s, cafe, "5.00"), ColumnOn(s, "Alien", "8.50")) << s.Text();
-        EXPECT_EQ(s.MouseReporting(), !t.screen && t.term != std::string("vt100"));
+        const bool vt100 =
+            t.term == std::string("vt100") || t.term == std::string("no-such-terminal");
+        EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
 
         // Add: the title typed with an Esc in between (which GNU screen may glue to the
         // next key), an accented letter and, where the codeset has it, a combining mark.
@@ -177,6 +180,12 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         ASSERT_TRUE(s.WaitForGone("Casablanca")) << s.Text();
 
         EXPECT_EQ(Quit(s), "exit 0");
+        if (t.term == std::string("no-such-terminal")) {
+            // Said once on stderr, before the sheet started.
+            const std::size_t note = s.Output().find(
+                "quendrix: the terminal type \"no-such-terminal\" is unknown; using vt100\r\n");
+            EXPECT_LT(note, s.Output().find("Overview")) << s.Output();
+        }
         // Stored as typed, in UTF-8, whatever the terminal's codeset.
         EXPECT_EQ(Sqlite3("SELECT sTitle FROM Video ORDER BY sTitle"),
                   "Alien\n" + title + "\nBrazil\nCafe\u0301\nDune\n");

@@ -4,13 +4,10 @@
 // sheet, and sets up the platform. main then hands over to the program's WinMain, puts the
 // terminal back afterwards, and ends as shells expect after a stop signal (128 + its number).
 
-#include <langinfo.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -21,9 +18,11 @@
 #include "platform/display/terminal/Signals.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/display/terminal/TerminalType.h"
+#include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
+#include "platform/text/Codeset.h"
 
 namespace {
 
@@ -32,6 +31,7 @@ constexpr int kExitUsage = 2;
 
 char theModule;  // what the instance handle stands for
 bool theDisplayFailed = false;
+bool theCommand = false;  // a command runs instead of the sheet
 
 void Print(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
@@ -60,10 +60,9 @@ void TakeOptions(int argc, char** argv) {
 // The character type of the user's locale: its codeset is the terminal's. The C and POSIX
 // locales (plain ASCII, the usual case over ssh) mean UTF-8. Numbers keep the C locale.
 void SetCharacterType() {
-    std::setlocale(LC_CTYPE, "");
-    const char* codeset = ::nl_langinfo(CODESET);
-    if (codeset == nullptr || std::strcmp(codeset, "ANSI_X3.4-1968") == 0)
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!text::UseUsersCharacters())
+        diag::Write("entry",
+                    "no UTF-8 character type available; text outside ASCII may show wrongly");
 }
 
 // A terminal that cannot show the sheet is refused before anything connects; a fallback
@@ -88,6 +87,14 @@ std::unique_ptr<display::Display> MakeDisplay() {
 }
 
 void EarlyEntry(int argc, char** argv, char**) {
+    // A command takes its own options, needs no terminal and shows no sheet: its
+    // message boxes (a failed connection) go to standard error.
+    if (argc > 1 && argv[1] != nullptr && entry::IsProgramCommand(argv[1])) {
+        theCommand = true;
+        SetCharacterType();
+        ado::RegisterClasses();
+        return;
+    }
     TakeOptions(argc, argv);
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         Print(stderr,
@@ -108,8 +115,10 @@ __attribute__((section(".init_array.01000"), used)) void (*theEarlyEntry)(int, c
 
 }  // namespace
 
-int main(int, char**) {
-    // The program never reads its command line; every argument was taken above.
+int main(int argc, char** argv) {
+    if (theCommand)
+        return entry::RunProgramCommand(argc, argv);
+    // The sheet never reads its command line; every argument was taken above.
     wchar_t commandLine[] = L"";
     const int result =
         WinMain(reinterpret_cast<HINSTANCE>(&theModule), nullptr, commandLine, SW_SHOWNORMAL);

@@ -1,11 +1,12 @@
 #include "platform/display/terminal/Codeset.h"
 
-#include <langinfo.h>
 #include <uninorm.h>
 
 #include <climits>
 #include <cstring>
 #include <cwchar>
+
+#include "platform/text/Codeset.h"
 
 namespace display::terminal {
 namespace {
@@ -27,12 +28,7 @@ constexpr Stand kStands[] = {
 
 }  // namespace
 
-bool LocaleIsUtf8() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
-Codeset::Codeset() : m_utf8(LocaleIsUtf8()) {}
+Codeset::Codeset() : m_utf8(text::CodesetIsUtf8()) {}
 
 bool Codeset::Representable(char32_t c) const {
     char bytes[MB_LEN_MAX];

@@ -27,7 +27,4 @@ class Codeset {
     bool m_utf8 = true;
 };
 
-// Whether LC_CTYPE's codeset is UTF-8.
-bool LocaleIsUtf8();
-
 }  // namespace display::terminal

@@ -1,7 +1,6 @@
 #include "platform/display/terminal/TerminalDisplay.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -9,7 +8,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -19,6 +17,7 @@
 #include "platform/diagnostics/Log.h"
 #include "platform/display/terminal/Curses.h"
 #include "platform/display/terminal/TerminalType.h"
+#include "platform/text/Codeset.h"
 
 namespace display::terminal {
 namespace {
@@ -38,10 +37,7 @@ std::string Errno() {
 // The C and POSIX locales say ASCII, which is never what a terminal of today shows: there
 // UTF-8 is meant. Any other codeset is the terminal's own and is kept.
 void EnsureCharacterType() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") != 0)
-        return;
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    if (!text::Utf8ForPlainAscii())
         Log("no UTF-8 character type available; text outside ASCII may show wrongly");
 }
 

@@ -141,6 +141,11 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         const bool vt100 =
             t.term == std::string("vt100") || t.term == std::string("no-such-terminal");
         EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
+        // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
+        if (t.latin1) {
+            EXPECT_TRUE(s.Find("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
+                                              << s.Text();
+        }
 
         // Add: the title typed with an Esc in between (which GNU screen may glue to the
         // next key), an accented letter and, where the codeset has it, a combining mark.

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <chrono>
 #include <deque>
-#include <optional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/framework/InputRouter.h"
+#include "platform/framework/TextWrap.h"
 #include "platform/framework/WindowSystem.h"
 
 namespace afx {
@@ -27,24 +28,38 @@ std::deque<InputEvent> g_busyInput;
 int g_closesWaiting = 0;
 std::optional<std::chrono::milliseconds> g_lastBusyLook;
 constexpr std::chrono::milliseconds kBusyLook{50};
+constexpr std::chrono::milliseconds kBusyGrace{500};
+// When the modal loop last took input (the program has been busy since), if it has.
+std::optional<std::chrono::milliseconds> g_busySince;
+// A wait of no time answers at once without reading; the shortest real one reads.
+constexpr std::chrono::milliseconds kBusyWait{1};
+
+// A message box needs about this much before any sheet is there.
+constexpr display::Size kSmallestScreen{20, 6};
 
 bool TooSmall(display::Size size) {
-    return size.width < kMinimumWidth || size.height < kMinimumHeight;
+    const display::Size needed = MinimumScreenSize();
+    return size.width < needed.width || size.height < needed.height;
 }
 
 void PaintTooSmall(display::Frame& frame) {
     Painter screen(frame, {0, 0, frame.size.width, frame.size.height});
     const display::Style notice{display::Role::Notice};
     screen.Fill(notice);
-    const std::wstring lines[] = {
-        L"Terminal too small",
-        L"Quendrix needs at least " + std::to_wstring(kMinimumWidth) + L"x" +
-            std::to_wstring(kMinimumHeight) + L" cells; this one is " +
-            std::to_wstring(frame.size.width) + L"x" + std::to_wstring(frame.size.height) + L".",
-        L"Enlarge the window to go on.",
-        L"Until then, keys and clicks are ignored.",
-    };
-    const int count = static_cast<int>(std::size(lines));
+    const display::Size needed = MinimumScreenSize();
+    const std::wstring text = L"Quendrix needs at least " + std::to_wstring(needed.width) + L"x" +
+                              std::to_wstring(needed.height) + L" cells; this one is " +
+                              std::to_wstring(frame.size.width) + L"x" +
+                              std::to_wstring(frame.size.height) + L".";
+    // Each paragraph wrapped to the screen, however narrow.
+    std::vector<std::wstring> lines;
+    for (const std::wstring& paragraph :
+         {std::wstring(L"Terminal too small"), text, std::wstring(L"Enlarge the window to go on."),
+          std::wstring(L"Until then, keys and clicks are ignored.")}) {
+        for (std::wstring& line : WrapText(paragraph, frame.size.width))
+            lines.push_back(std::move(line));
+    }
+    const int count = static_cast<int>(lines.size());
     const int top = std::max(0, (frame.size.height - count) / 2);
     for (int i = 0; i < count; ++i) {
         const int width = display::TextWidth(lines[i]);
@@ -152,7 +167,7 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
         // later; only closing still works. Each refused key or press rings the bell.
         if (IsCloseKey(event)) {
             frame.window->PreTranslateInput(event);
-        } else if (event.type == InputEvent::Type::Key ||
+        } else if (event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Paste ||
                    event.type == InputEvent::Type::MousePress) {
             display.Beep();
             if (!g_refusedWhileTooSmall)
@@ -178,16 +193,35 @@ bool CloseAskedWhileBusy() {
     display::Display* display = display::MadeDisplay();
     if (!display)
         return false;
+    // Only work that has kept the program from its input for a while is looked into:
+    // everyday store calls end long before, and their input waits for the loop as ever.
     const std::chrono::milliseconds now = display->Now();
+    if (!g_busySince)
+        g_busySince = now;  // busy before any modal loop ran (the sheet's first page)
+    if (now - *g_busySince < kBusyGrace)
+        return false;
     if (g_lastBusyLook && now - *g_lastBusyLook < kBusyLook)
         return false;
     g_lastBusyLook = now;
-    while (const std::optional<InputEvent> event = display->WaitInput(std::chrono::milliseconds{0})) {
+    while (const std::optional<InputEvent> event = display->WaitInput(kBusyWait)) {
         g_busyInput.push_back(*event);
         if (IsCloseRequest(*event))
             ++g_closesWaiting;
     }
     return g_closesWaiting > 0;
+}
+
+display::Size MinimumScreenSize() {
+    display::Size needed = kSmallestScreen;
+    WindowSystem& system = WindowSystem::Get();
+    for (ModalFrame* modal : system.Modal()) {
+        if (!system.Alive(modal->window))
+            continue;
+        const display::Size own = modal->window->MinimumScreen();
+        needed.width = std::max(needed.width, own.width);
+        needed.height = std::max(needed.height, own.height);
+    }
+    return needed;
 }
 
 int RunModalLoop(CWnd& window, int cancelResult) {
@@ -237,6 +271,7 @@ int RunModalLoop(CWnd& window, int cancelResult) {
         } else {
             event = display->WaitInput(timeout);
         }
+        g_busySince = display->Now();
         if (!event) {
             router.TimeReached(display->Now());
             continue;

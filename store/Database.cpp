@@ -53,20 +53,29 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
 
     VariantInit(&m_varConnection);
 
-    const store::ConnectionSettings settings = store::ReadConnectionSettings();
-    const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
-    if (!strQuotedPassword.empty())
-        diag::RegisterSecret(com::ToUtf8(strQuotedPassword));
+    std::wstring strRefused;
+    const store::ConnectionSettings settings = store::ReadConnectionSettings(&strRefused);
+    if (!strRefused.empty()) {
+        // Settings that may not be used are said so, instead of connecting somewhere else.
+        diag::Write("store", "not connecting: " + com::ToUtf8(strRefused));
+        MessageBoxW(NULL, strRefused.c_str(), NULL, MB_OK);
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    } else {
+        Connect(settings);
+    }
 
+    m_varConnection.pdispVal = m_pConnection;
+    m_varConnection.vt = VT_DISPATCH;
+}
+
+void CMovieDatabase::Connect(const store::ConnectionSettings& settings) {
     // The credentials travel only inside the connection string.
     BSTR bstrConnect = SysAllocString(store::BuildConnectionString(settings).c_str());
     BSTR bstrUser = SysAllocString(L"");
     BSTR bstrPassword = SysAllocString(L"");
-    if (HasInstances("connect")) {
+    HRESULT hr = E_POINTER;
+    if (HasInstances("connect"))
         hr = m_pConnection->Open(bstrConnect, bstrUser, bstrPassword, adConnectUnspecified);
-    } else {
-        hr = E_POINTER;
-    }
     SysFreeString(bstrPassword);
     SysFreeString(bstrUser);
     SysFreeString(bstrConnect);
@@ -76,9 +85,6 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
         MessageBoxW(NULL, strMessage, NULL, MB_OK);
         AfxAssertFailedLine(__FILE__, __LINE__);
     }
-
-    m_varConnection.pdispVal = m_pConnection;
-    m_varConnection.vt = VT_DISPATCH;
 }
 
 CMovieDatabase::~CMovieDatabase() {

@@ -4,6 +4,10 @@
 #include "platform/ado/Ado.h"
 #include "store/Record.h"
 
+namespace store {
+struct ConnectionSettings;
+}
+
 // Modes of Navigate.
 inline constexpr int NAV_OPEN = 2;  // (re)open the movie rows and advance to row n
 inline constexpr int NAV_MOVE = 8;  // one row forward (n = 1) or back (n = -1)
@@ -27,6 +31,7 @@ class CMovieDatabase {
 
   private:
     bool HasInstances(const char* operation) const;
+    void Connect(const store::ConnectionSettings& settings);
     bool IsOpen();
     bool IsEOF();
     bool IsBOF();

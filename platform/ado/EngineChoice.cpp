@@ -1,6 +1,5 @@
 #include "platform/ado/EngineChoice.h"
 
-#include <cstdlib>
 #include <map>
 #include <mutex>
 
@@ -9,6 +8,7 @@
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Text.h"
+#include "platform/diagnostics/UserFolders.h"
 #if QUENDRIX_HAVE_POSTGRES
 #include "platform/ado/postgres/PostgresEngine.h"
 #endif
@@ -85,14 +85,7 @@ HRESULT ChooseEngine(std::wstring_view server, std::unique_ptr<Engine>& engine) 
 }
 
 std::filesystem::path DataDirectory() {
-    // The XDG rules ignore a relative XDG_DATA_HOME.
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/')
-        return std::filesystem::path(data) / "quendrix";
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] == '\0')
-        return {};
-    return std::filesystem::path(home) / ".local" / "share" / "quendrix";
+    return diag::ProgramFolder(diag::UserFolder::Data);
 }
 
 }  // namespace ado

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/InitOrder.h"
@@ -57,7 +57,7 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
     const store::ConnectionSettings settings = store::ReadConnectionSettings(&strRefused);
     if (!strRefused.empty()) {
         // Settings that may not be used are said so, instead of connecting somewhere else.
-        diag::Write("store", "not connecting: " + com::ToUtf8(strRefused));
+        diag::Write("store", "not connecting: " + text::ToUtf8(strRefused));
         MessageBoxW(NULL, strRefused.c_str(), NULL, MB_OK);
         AfxAssertFailedLine(__FILE__, __LINE__);
     } else {
@@ -163,7 +163,7 @@ bool CMovieDatabase::Step(bool bForward) {
     CString strCode;
     strCode.Format(L"%x", static_cast<unsigned>(hr));
     diag::Write("store", std::string("Navigate: ") + (bForward ? "MoveNext" : "MovePrevious") +
-                             " failed with " + com::ToUtf8(strCode.View()) +
+                             " failed with " + text::ToUtf8(strCode.View()) +
                              "; the rows are closed until the next NAV_OPEN");
     CloseIfOpen();
     return false;

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/diagnostics/UserFolders.h"
 
@@ -29,8 +29,8 @@ bool SameKey(const char* a, const char* b) {
 int OnSetting(void* user, const char* section, const char* name, const char* value) {
     SettingsFile& file = *static_cast<SettingsFile*>(user);
     if (section[0] != '\0') {
-        file.notes.push_back("key \"" + com::ToPrintable(name) + "\" in section [" +
-                             com::ToPrintable(section) + "] ignored; the file has no sections");
+        file.notes.push_back("key \"" + text::ToPrintable(name) + "\" in section [" +
+                             text::ToPrintable(section) + "] ignored; the file has no sections");
         return 1;
     }
     std::optional<std::wstring>* target = nullptr;
@@ -42,10 +42,10 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
         target = &file.password;
     }
     if (target == nullptr) {
-        file.notes.push_back("unknown key \"" + com::ToPrintable(name) + "\" ignored");
+        file.notes.push_back("unknown key \"" + text::ToPrintable(name) + "\" ignored");
         return 1;
     }
-    *target = com::FromUtf8(value);
+    *target = text::FromUtf8(value);
     return 1;
 }
 
@@ -66,7 +66,7 @@ std::wstring Unsafe(const struct stat& info) {
 }
 
 std::wstring RefusedFile(const std::filesystem::path& path, const std::wstring& why) {
-    return L"The settings file " + com::FromUtf8(com::ToPrintable(path.string())) +
+    return L"The settings file " + text::FromUtf8(text::ToPrintable(path.string())) +
            L" is not used: " + why + L".  Please fix it and start again.";
 }
 
@@ -90,7 +90,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& own
     } else {
         refused = Unsafe(info);
         if (!refused.empty()) {
-            Note(path, com::ToUtf8(refused) + "; nothing of it is used");
+            Note(path, text::ToUtf8(refused) + "; nothing of it is used");
             refused = RefusedFile(path, refused);
         }
     }
@@ -151,7 +151,7 @@ bool ServerHoldsPassword(std::wstring_view server) {
 
 void Override(std::wstring& setting, const char* variable) {
     if (const char* value = std::getenv(variable))
-        setting = com::FromUtf8(value);
+        setting = text::FromUtf8(value);
 }
 
 }  // namespace

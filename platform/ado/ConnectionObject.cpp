@@ -8,7 +8,7 @@
 #include "platform/ado/Failure.h"
 #include "platform/ado/RecordsetObject.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 
 namespace ado {
@@ -20,11 +20,11 @@ std::string ShownServer(std::wstring_view server) {
     const std::size_t start = scheme == std::wstring_view::npos ? 0 : scheme + 3;
     const std::size_t at = server.rfind(L'@');
     if (at != std::wstring_view::npos && at >= start) {
-        return com::ToPrintable(com::ToUtf8(server.substr(0, start))) +
+        return text::ToPrintable(text::ToUtf8(server.substr(0, start))) +
                "(user information left out)@" +
-               com::ToPrintable(com::ToUtf8(server.substr(at + 1)));
+               text::ToPrintable(text::ToUtf8(server.substr(at + 1)));
     }
-    return com::ToPrintable(com::ToUtf8(server));
+    return text::ToPrintable(text::ToUtf8(server));
 }
 }  // namespace
 
@@ -45,12 +45,12 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
                                LONG /*options*/) {
     com::ClearErrorInfo();
     if (m_session)
-        return Fail("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
+        return ComponentFailure("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
     ConnectionString parsed;
     std::size_t errorAt = 0;
     if (FAILED(ParseConnectionString(com::View(connectionString), parsed, errorAt))) {
         // The string holds the password: say where it went wrong, never what it says.
-        return Fail("Connection.Open", DB_E_BADINITSTRING,
+        return ComponentFailure("Connection.Open", DB_E_BADINITSTRING,
                     "malformed connection string at character " + std::to_string(errorAt + 1));
     }
     ConnectionInfo info{parsed.Get(L"ViaDB Remote Server"), parsed.Get(L"Initial Catalog"),
@@ -62,12 +62,12 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
     const std::string call = "Connection.Open of server \"" + ShownServer(info.server) + "\"";
     std::unique_ptr<Engine> engine;
     if (const HRESULT hr = ChooseEngine(info.server, engine); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     std::unique_ptr<Session> session;
     if (const HRESULT hr = engine->Open(info, session); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     if (!session)
-        return Fail(call, E_UNEXPECTED, "the engine opened no session");
+        return ComponentFailure(call, E_UNEXPECTED, "the engine opened no session");
     m_engine = std::move(engine);
     m_session = std::move(session);
     return S_OK;
@@ -80,7 +80,7 @@ void ConnectionObject::CloseSession() {
         m_recordsets.back()->Abandon();
     if (m_session) {
         if (const HRESULT hr = m_session->Close(); FAILED(hr))
-            Failed("Connection.Close", hr);
+            EngineFailure("Connection.Close", hr);
     }
     m_session.reset();
     m_engine.reset();
@@ -89,7 +89,7 @@ void ConnectionObject::CloseSession() {
 HRESULT ConnectionObject::Close() {
     com::ClearErrorInfo();
     if (!m_session) {
-        return Fail("Connection.Close", ADO_E_OBJECTCLOSED,
+        return ComponentFailure("Connection.Close", ADO_E_OBJECTCLOSED,
                     "operation is not allowed when the connection is closed");
     }
     CloseSession();
@@ -99,7 +99,7 @@ HRESULT ConnectionObject::Close() {
 HRESULT ConnectionObject::get_State(LONG* state) {
     com::ClearErrorInfo();
     if (state == nullptr)
-        return Fail("Connection.State", E_POINTER, "no place for the state");
+        return ComponentFailure("Connection.State", E_POINTER, "no place for the state");
     *state = m_session ? adStateOpen : adStateClosed;
     return S_OK;
 }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado {
 

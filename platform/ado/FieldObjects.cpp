@@ -9,7 +9,7 @@
 namespace ado {
 namespace {
 HRESULT Stale(std::string_view call) {
-    return Fail(call, ADO_E_OBJECTCLOSED, "the recordset these fields belong to was closed");
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED, "the recordset these fields belong to was closed");
 }
 }  // namespace
 
@@ -33,7 +33,7 @@ HRESULT FieldsObject::QueryInterface(REFIID iid, void** object) {
 HRESULT FieldsObject::get_Count(LONG* count) {
     com::ClearErrorInfo();
     if (count == nullptr)
-        return Fail("Fields.Count", E_POINTER, "no place for the count");
+        return ComponentFailure("Fields.Count", E_POINTER, "no place for the count");
     if (!m_recordset->IsOpenAs(m_opening))
         return Stale("Fields.Count");
     *count = m_recordset->ColumnCount();
@@ -44,15 +44,15 @@ HRESULT FieldsObject::get_Item(VARIANT index, Field** field) {
     constexpr std::string_view call = "Fields.Item";
     com::ClearErrorInfo();
     if (field == nullptr)
-        return Fail(call, E_POINTER, "no place for the field");
+        return ComponentFailure(call, E_POINTER, "no place for the field");
     *field = nullptr;
     if (!m_recordset->IsOpenAs(m_opening))
         return Stale(call);
     if (index.vt != VT_I4) {
-        return Fail(call, DISP_E_TYPEMISMATCH, "a column is chosen by its position (VT_I4)");
+        return ComponentFailure(call, DISP_E_TYPEMISMATCH, "a column is chosen by its position (VT_I4)");
     }
     if (index.lVal < 0 || index.lVal >= m_recordset->ColumnCount()) {
-        return Fail(call, ADO_E_ITEMNOTFOUND,
+        return ComponentFailure(call, ADO_E_ITEMNOTFOUND,
                     "no column at position " + std::to_string(index.lVal) + " of " +
                         std::to_string(m_recordset->ColumnCount()));
     }
@@ -76,7 +76,7 @@ HRESULT FieldObject::QueryInterface(REFIID iid, void** object) {
 HRESULT FieldObject::get_Value(VARIANT* value) {
     com::ClearErrorInfo();
     if (value == nullptr)
-        return Fail("Field.Value", E_POINTER, "no place for the value");
+        return ComponentFailure("Field.Value", E_POINTER, "no place for the value");
     VariantInit(value);
     if (!m_recordset->IsOpenAs(m_opening))
         return Stale("Field.Value");

@@ -7,10 +7,10 @@
 namespace ado {
 namespace {
 HRESULT Closed(std::string_view call) {
-    return Fail(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
 }
 HRESULT NoRecord(std::string_view call) {
-    return Fail(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
+    return ComponentFailure(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
 }
 }  // namespace
 
@@ -33,9 +33,9 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     constexpr std::string_view call = "Recordset.Open";
     com::ClearErrorInfo();
     if (m_cursor)
-        return Fail(call, DB_E_OBJECTOPEN, "the recordset is already open");
+        return ComponentFailure(call, DB_E_OBJECTOPEN, "the recordset is already open");
     if (source.vt != VT_BSTR) {
-        return Fail(call, ADO_E_INVALIDARGUMENT, "the source must be the statement text");
+        return ComponentFailure(call, ADO_E_INVALIDARGUMENT, "the source must be the statement text");
     }
     // Only a Connection of this component can run statements; anything else (another
     // class registered under the id, a connection string) is refused.
@@ -44,19 +44,19 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
         connection = dynamic_cast<ConnectionObject*>(activeConnection.pdispVal);
     }
     if (connection == nullptr || connection->OpenSession() == nullptr) {
-        return Fail(call, ADO_E_INVALIDCONNECTION,
+        return ComponentFailure(call, ADO_E_INVALIDCONNECTION,
                     "the active connection is not an open connection of this component");
     }
     std::unique_ptr<Cursor> rows;
     const std::wstring statement(com::View(source.bstrVal));
     if (const HRESULT hr = connection->OpenSession()->Execute(statement, rows); FAILED(hr)) {
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     }
     if (!rows)
         return S_OK;  // not a query: the recordset stays closed
     bool onRow = false;
     if (const HRESULT hr = rows->Next(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     connection->AddRef();
     m_connection = com::Ptr<ConnectionObject>(connection);
     m_cursor = std::move(rows);
@@ -93,7 +93,7 @@ HRESULT RecordsetObject::MoveNext() {
         return NoRecord(call);
     bool onRow = false;
     if (const HRESULT hr = m_cursor->Next(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     m_bof = m_bof && !onRow;
     m_eof = !onRow;
     return S_OK;
@@ -108,7 +108,7 @@ HRESULT RecordsetObject::MovePrevious() {
         return NoRecord(call);
     bool onRow = false;
     if (const HRESULT hr = m_cursor->Previous(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     m_eof = m_eof && !onRow;
     m_bof = !onRow;
     return S_OK;
@@ -117,7 +117,7 @@ HRESULT RecordsetObject::MovePrevious() {
 HRESULT RecordsetObject::get_EOF(VARIANT_BOOL* atEnd) {
     com::ClearErrorInfo();
     if (atEnd == nullptr)
-        return Fail("Recordset.EOF", E_POINTER, "no place for the answer");
+        return ComponentFailure("Recordset.EOF", E_POINTER, "no place for the answer");
     if (!m_cursor)
         return Closed("Recordset.EOF");
     *atEnd = m_eof ? VARIANT_TRUE : VARIANT_FALSE;
@@ -127,7 +127,7 @@ HRESULT RecordsetObject::get_EOF(VARIANT_BOOL* atEnd) {
 HRESULT RecordsetObject::get_BOF(VARIANT_BOOL* atStart) {
     com::ClearErrorInfo();
     if (atStart == nullptr)
-        return Fail("Recordset.BOF", E_POINTER, "no place for the answer");
+        return ComponentFailure("Recordset.BOF", E_POINTER, "no place for the answer");
     if (!m_cursor)
         return Closed("Recordset.BOF");
     *atStart = m_bof ? VARIANT_TRUE : VARIANT_FALSE;
@@ -137,7 +137,7 @@ HRESULT RecordsetObject::get_BOF(VARIANT_BOOL* atStart) {
 HRESULT RecordsetObject::get_State(LONG* state) {
     com::ClearErrorInfo();
     if (state == nullptr)
-        return Fail("Recordset.State", E_POINTER, "no place for the state");
+        return ComponentFailure("Recordset.State", E_POINTER, "no place for the state");
     *state = m_cursor ? adStateOpen : adStateClosed;
     return S_OK;
 }
@@ -145,7 +145,7 @@ HRESULT RecordsetObject::get_State(LONG* state) {
 HRESULT RecordsetObject::get_Fields(Fields** fields) {
     com::ClearErrorInfo();
     if (fields == nullptr)
-        return Fail("Recordset.Fields", E_POINTER, "no place for the fields");
+        return ComponentFailure("Recordset.Fields", E_POINTER, "no place for the fields");
     *fields = nullptr;
     if (!m_cursor)
         return Closed("Recordset.Fields");
@@ -160,7 +160,7 @@ HRESULT RecordsetObject::ReadColumn(int index, VARIANT* value) {
     if (m_bof || m_eof)
         return NoRecord(call);
     if (const HRESULT hr = m_cursor->Column(index, value); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     return S_OK;
 }
 

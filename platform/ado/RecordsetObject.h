@@ -7,7 +7,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/ConnectionObject.h"
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado {
 

@@ -15,14 +15,12 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
-#if __has_include("platform/framework/Module.h")
-#include "platform/framework/Module.h"
-#define QUENDRIX_HAS_MODULE 1
-#endif
 
 namespace {
 
@@ -86,9 +84,7 @@ void EarlyEntry(int argc, char** argv, char**) {
     SetCharacterType();
     ado::RegisterClasses();
     display::SetDisplayFactory(MakeDisplay);
-#ifdef QUENDRIX_HAS_MODULE
     afx::InitializeModule();
-#endif
 }
 
 // Runs before every init_priority(1001) and later static constructor (AFX_INIT_PLATFORM

@@ -45,7 +45,7 @@ std::string Text(bool answer) {
 
 std::string Show(const CMovieRecord& rec) {
     std::ostringstream out;
-    out << com::ToUtf8(rec.m_strTitle.Str()) << "|" << com::ToUtf8(rec.m_strDesc.Str()) << "|"
+    out << text::ToUtf8(rec.m_strTitle.Str()) << "|" << text::ToUtf8(rec.m_strDesc.Str()) << "|"
         << rec.m_nHour << "|" << rec.m_nMinute << "|" << rec.m_fRating;
     return out.str();
 }
@@ -523,7 +523,7 @@ TEST(StoreStatements, InsertTextsAndTheCallersRecord) {
             EXPECT_TRUE(db.AddMovie(c.rec));
         }
         ASSERT_EQ(script->statements.size(), 1u);
-        EXPECT_EQ(script->statements[0], c.expected) << com::ToUtf8(c.expected);
+        EXPECT_EQ(script->statements[0], c.expected) << text::ToUtf8(c.expected);
         EXPECT_EQ(c.rec.m_strTitle, before.m_strTitle);
         EXPECT_EQ(c.rec.m_strDesc, before.m_strDesc);
         EXPECT_TRUE(recorders.boxes.empty());
@@ -577,7 +577,7 @@ TEST(StoreConnection, SettingsInTheStringPasswordNowhereElse) {
     EXPECT_EQ(recorders.captions[0], L"");
     EXPECT_FALSE(capture.Entries().empty());
     for (const std::wstring& box : recorders.boxes) {
-        EXPECT_EQ(box.find(L"pa;ss"), std::wstring::npos) << com::ToUtf8(box);
+        EXPECT_EQ(box.find(L"pa;ss"), std::wstring::npos) << text::ToUtf8(box);
     }
     EXPECT_EQ(capture.All().find("pa;ss"), std::string::npos) << capture.All();
 }

@@ -201,13 +201,13 @@ TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     std::vector<std::wstring> left = Titles(*m_db);
     while (!left.empty()) {
         const std::wstring title = left.front();
-        ASSERT_TRUE(m_db->DeleteMovie(0)) << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_TRUE(m_db->DeleteMovie(0)) << text::ToPrintable(text::ToUtf8(title));
         std::erase(left, title);
         std::vector<std::wstring> now = Titles(*m_db);
         std::vector<std::wstring> expected = left;
         std::sort(now.begin(), now.end());
         std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(now, expected) << "after deleting " << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_EQ(now, expected) << "after deleting " << text::ToPrintable(text::ToUtf8(title));
         left = Titles(*m_db);
     }
 }

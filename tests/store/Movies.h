@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
 
 namespace testing_support {
@@ -41,8 +41,8 @@ inline std::vector<std::wstring> Titles(CMovieDatabase& db) {
 }
 
 inline std::string Show(const CMovieRecord& rec) {
-    return "{" + com::ToPrintable(com::ToUtf8(rec.m_strTitle.Str())) + " | " +
-           com::ToPrintable(com::ToUtf8(rec.m_strDesc.Str())) + " | " +
+    return "{" + text::ToPrintable(text::ToUtf8(rec.m_strTitle.Str())) + " | " +
+           text::ToPrintable(text::ToUtf8(rec.m_strDesc.Str())) + " | " +
            std::to_string(rec.m_nHour) + " | " + std::to_string(rec.m_nMinute) + " | " +
            std::to_string(rec.m_fRating) + "}";
 }

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/ConnectionString.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "store/ConnectionString.h"
 #include "store/Settings.h"
@@ -30,7 +30,7 @@ struct TextCase {
 };
 
 std::string Show(const Opt& value) {
-    return value ? '"' + com::ToUtf8(*value) + '"' : "unset";
+    return value ? '"' + text::ToUtf8(*value) + '"' : "unset";
 }
 
 TEST(StoreSettings, ParsesTheFileText) {
@@ -61,7 +61,7 @@ TEST(StoreSettings, ParsesTheFileText) {
 TEST(StoreSettings, LongLinesNulsAndNotesWithoutValues) {
     const std::string longPassword(5000, 'p');
     EXPECT_EQ(Show(store::ParseSettingsText("password=" + longPassword).password),
-              Show(com::FromUtf8(longPassword)));
+              Show(text::FromUtf8(longPassword)));
 
     const std::string withNul("server=a\0password=hidden", 24);
     const store::SettingsFile cut = store::ParseSettingsText(withNul);
@@ -193,10 +193,10 @@ TEST_F(SettingsFileTest, UnsafeFilesAreRefusedWhole) {
         EXPECT_EQ(settings.server, L"(local)") << c.name;
         EXPECT_EQ(settings.user, L"") << c.name;
         EXPECT_EQ(settings.password, L"") << c.name;
-        EXPECT_NE(com::ToUtf8(refused).find(c.why), std::string::npos)
-            << c.name << ": " << com::ToUtf8(refused);
+        EXPECT_NE(text::ToUtf8(refused).find(c.why), std::string::npos)
+            << c.name << ": " << text::ToUtf8(refused);
         EXPECT_FALSE(m_log.Entries().empty()) << c.name;
-        for (const std::string& text : {com::ToUtf8(refused), m_log.All()}) {
+        for (const std::string& text : {text::ToUtf8(refused), m_log.All()}) {
             EXPECT_EQ(text.find("pw-in-"), std::string::npos) << c.name << ": " << text;
             EXPECT_EQ(text.find("split-off"), std::string::npos) << c.name << ": " << text;
         }
@@ -234,7 +234,7 @@ TEST(StoreConnectionString, QuotesValuesThatCouldChangeTheString) {
         {L"trail\t", L"\"trail\t\""},
     };
     for (const auto& [value, quoted] : cases) {
-        EXPECT_EQ(store::QuoteConnectionValue(value), quoted) << com::ToUtf8(value);
+        EXPECT_EQ(store::QuoteConnectionValue(value), quoted) << text::ToUtf8(value);
     }
 }
 
@@ -263,15 +263,15 @@ TEST(StoreConnectionString, HostileValuesRoundTripThroughTheParser) {
             const std::wstring text = store::BuildConnectionString(settings);
             ado::ConnectionString parsed;
             std::size_t errorAt = 0;
-            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.values.size(), 7u) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Provider"), L"ViaDB") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"ViaDB Remote Provider"), L"SQLOLEDB") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Data Source"), L"(local)") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Initial Catalog"), L"test") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"ViaDB Remote Server"), settings.server) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"User ID"), settings.user) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Password"), settings.password) << com::ToUtf8(text);
+            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.values.size(), 7u) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Provider"), L"ViaDB") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"ViaDB Remote Provider"), L"SQLOLEDB") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Data Source"), L"(local)") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Initial Catalog"), L"test") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"ViaDB Remote Server"), settings.server) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"User ID"), settings.user) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Password"), settings.password) << text::ToUtf8(text);
         }
     }
 }

@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/EngineChoice.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace testing_support {
 namespace {
@@ -101,7 +101,7 @@ class FaultyEngine final : public ado::Engine {
 HRESULT MakeFaultyEngine(std::wstring_view location, std::unique_ptr<ado::Engine>& engine) {
     std::unique_ptr<ado::Engine> real;
     if (!location.empty() && location.front() == L'/') {
-        real = ado::sqlite::MakeEngine(std::filesystem::path(com::ToUtf8(location)));
+        real = ado::sqlite::MakeEngine(std::filesystem::path(text::ToUtf8(location)));
     } else if (const HRESULT hr = ado::ChooseEngine(location, real); FAILED(hr)) {
         return hr;
     }
@@ -130,7 +130,7 @@ std::string_view CallName(EngineCall call) {
 std::string InjectedFault::Describe() const {
     std::string text(CallName(call));
     if (call == EngineCall::Execute) {
-        const std::string sql = com::ToUtf8(statement);
+        const std::string sql = text::ToUtf8(statement);
         text += " " + (sql.size() > 24 ? sql.substr(0, 24) + "..." : sql);
     } else if (call == EngineCall::Step) {
         text += " " + std::to_string(cursorStep);

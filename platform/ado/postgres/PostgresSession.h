@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Link.h"
 
 namespace ado::postgres {

@@ -1,6 +1,6 @@
 #include "platform/ado/postgres/ServerCursor.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
 

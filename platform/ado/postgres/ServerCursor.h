@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Handles.h"
 #include "platform/ado/postgres/Link.h"
 

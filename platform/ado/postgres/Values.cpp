@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
 
 namespace ado::postgres {
 namespace {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
 
 namespace ado::sqlite {

@@ -3,19 +3,19 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/ado/Ado.h"
-#include "platform/ado/SqlTokens.h"
+#include "platform/ado/kit/FailureCodes.h"
+#include "platform/ado/kit/SqlTokens.h"
 #include "platform/ado/sqlite/Dialect.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteCursor.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
 namespace {
 // True when nothing but blanks and semicolons follow the first statement.
 bool NothingMore(std::string_view tail) {
-    const std::wstring rest = com::FromUtf8(tail);
+    const std::wstring rest = text::FromUtf8(tail);
     for (const sql::Token& token : sql::Tokenize(rest)) {
         if (sql::IsBlank(token))
             continue;
@@ -64,7 +64,7 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         return ADO_E_OBJECTCLOSED;
     }
     const std::wstring adapted = AdaptStatement(statement);
-    const std::string sql = com::ToUtf8(adapted);
+    const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int result =
@@ -92,7 +92,7 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
     if (!table)
         return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
     const int columns = sqlite3_column_count(query.get());
-    const std::string name = com::ToUtf8(*table);
+    const std::string name = text::ToUtf8(*table);
     for (const char* alias : {"rowid", "_rowid_", "oid"}) {
         // A table with a column of that name hides the real rowid under it.
         bool shadowed = false;

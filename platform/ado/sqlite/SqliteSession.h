@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
 
 namespace ado::sqlite {

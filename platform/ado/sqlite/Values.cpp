@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace ado::sqlite {

@@ -6,6 +6,7 @@
 #include "platform/ado/postgres/Dialect.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/ServerAddress.h"
+#include "platform/ado/postgres/TlsChoice.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::postgres {
@@ -66,6 +67,18 @@ TEST(PostgresDialect, TellsQueriesFromOtherStatements) {
           L"SHOW server_version", L"", L"  ", L"'SELECT'"}) {
         EXPECT_FALSE(IsQuery(other)) << text::ToUtf8(other);
     }
+}
+
+// Loopback is what the resolved addresses say, not what the name looks like.
+TEST(PostgresServerAddress, LoopbackIsWhereEveryAddressIsLocal) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},  {"127.0.0.2", true},        {"localhost", true},
+        {"::1", true},        {"::ffff:127.0.0.1", true}, {"/var/run/postgresql", true},
+        {"192.0.2.7", false}, {"2001:db8::1", false},     {"no-such-host.invalid", false},
+        {"", false},
+    };
+    for (const auto& [host, loopback] : cases)
+        EXPECT_EQ(IsLoopback(host), loopback) << host;
 }
 
 TEST(PostgresServerAddress, ReadsHostAndPort) {

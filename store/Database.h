@@ -3,10 +3,7 @@
 
 #include "platform/ado/Ado.h"
 #include "store/Record.h"
-
-namespace store {
-struct ConnectionSettings;
-}
+#include "store/Settings.h"
 
 // Modes of Navigate.
 inline constexpr int NAV_OPEN = 2;  // (re)open the movie rows and advance to row n
@@ -18,6 +15,8 @@ void ReportError(HRESULT hr);
 class CMovieDatabase {
   public:
     CMovieDatabase();
+    // A catalogue of its own on these settings, beside theDatabase (the target of a copy).
+    explicit CMovieDatabase(const store::ConnectionSettings& settings);
     ~CMovieDatabase();
     CMovieDatabase(const CMovieDatabase&) = delete;
     CMovieDatabase& operator=(const CMovieDatabase&) = delete;
@@ -29,13 +28,31 @@ class CMovieDatabase {
     // caller listed there).
     bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
 
+    // After Navigate answered false: true when the rows were read to their end, false when
+    // the query or a step failed on the way.
+    bool ReachedEnd();
+    // Whether Connection.Open succeeded at construction.
+    bool IsConnected() const { return m_bConnected; }
+    // Work that must land whole: the connection's own transaction around AddMovie calls.
+    HRESULT BeginTrans();
+    HRESULT CommitTrans();
+    HRESULT RollbackTrans();
+
   private:
+    // The settings to connect with, or why the user's may not be used.
+    struct Startup {
+        store::ConnectionSettings settings;
+        std::wstring refused;
+    };
+    static Startup ReadStartup();
+    explicit CMovieDatabase(const Startup& startup);
     bool HasInstances(const char* operation) const;
     void Connect(const store::ConnectionSettings& settings);
     bool IsOpen();
     bool IsEOF();
     bool IsBOF();
     bool Step(bool bForward);
+    bool AtEnd(bool bForward);
     void CloseIfOpen();
     HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
     HRESULT SendStatement(const CString& strStatement);
@@ -43,6 +60,7 @@ class CMovieDatabase {
     Connection* m_pConnection;
     Recordset* m_pRecordset;
     VARIANT m_varConnection;
+    bool m_bConnected = false;
 };
 
 extern CMovieDatabase theDatabase;

@@ -10,20 +10,16 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/diagnostics/UserFolders.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Utf8.h"
 
 namespace store {
 namespace {
 
 bool SameKey(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b))
-            return false;
-    }
-    return *a == *b;
+    return text::EqualsNoCase(a, b);
 }
 
 int OnSetting(void* user, const char* section, const char* name, const char* value) {

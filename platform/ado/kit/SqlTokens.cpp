@@ -91,14 +91,7 @@ std::vector<Token> Tokenize(std::wstring_view text) {
 }
 
 bool IsWord(const Token& token, std::wstring_view text, std::wstring_view word) {
-    if (token.kind != TokenKind::Word || token.length != word.size())
-        return false;
-    const std::wstring_view own = token.In(text);
-    for (std::size_t i = 0; i < word.size(); ++i) {
-        if (text::AsciiLower(own[i]) != text::AsciiLower(word[i]))
-            return false;
-    }
-    return true;
+    return token.kind == TokenKind::Word && text::EqualsNoCase(token.In(text), word);
 }
 
 std::size_t NextMeaningful(const std::vector<Token>& tokens, std::size_t from) {

@@ -2,7 +2,7 @@
 // One open connection to the server, shared by its session and the cursors of that
 // session, so a cursor outliving its session fails cleanly instead of touching a freed
 // connection. It also keeps the read transaction that server-side cursors need, and ends
-// it in one place (FinishReads):
+// it in one place (FinishReads; every end of a transaction goes through Ended):
 // - the first cursor begins it; the last one to close commits it;
 // - any other statement commits it first, closing the cursors still open, so that what
 //   the statement changes is committed at once;
@@ -10,9 +10,9 @@
 //   transaction sits idle holding locks: its cursors are parked, keep the rows they hold,
 //   and declare their query again (in a new read transaction) when they next need the
 //   server, moving to where they stood.
-// A transaction the program began itself (a BEGIN statement, or the connection's own
-// transaction) is never ended here: cursors opened inside it use savepoints, close with
-// CLOSE alone and are not parked.
+// The program's own transaction (BeginWork and EndWork, or a BEGIN statement) is never
+// ended by these rules, nor while it waits for the user: cursors opened inside it use
+// savepoints, close with CLOSE alone, are not parked, and end with it.
 
 #include <cstdint>
 #include <string>
@@ -49,6 +49,9 @@ class Link {
     // (another owner's answer replaced it, or it was never sent).
     HRESULT TakeAnswer(const void* owner, Result& result, bool& had);
     void DropAnswer(const void* owner);
+    // Reads what has come of the answer on its way, without waiting, so the server is not
+    // held up by full socket buffers while this side is busy with the rows it has.
+    void ReadAhead();
 
     // Declares a scrollable cursor for `query`; answers its name and the transaction
     // it belongs to.
@@ -69,6 +72,11 @@ class Link {
     // Commits the read transaction, if there is one, parking its cursors.
     void Park();
 
+    // The program's own transaction: Begin ends the read transaction first (cursors opened
+    // before it end); cursors opened inside it nest in savepoints and end with it.
+    HRESULT BeginWork();
+    HRESULT EndWork(bool commit);
+
     void Close();
 
   private:
@@ -82,6 +90,9 @@ class Link {
     // last cursor) and COMMIT or ROLLBACK in one round trip (ROLLBACK alone when the
     // transaction has failed), and forgets the transaction and its cursors.
     HRESULT FinishReads(End how, const std::string& first = {});
+    // What every end of a transaction leaves: no read transaction, and its cursors closed
+    // for good or, when `parked`, free to declare themselves again.
+    void Ended(bool parked);
     // Waits for the answer of SendOwn, if one is on its way.
     void Settle();
     // Records the failure of `result` (null: libpq gave none) and answers its code.

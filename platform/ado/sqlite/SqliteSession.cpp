@@ -9,6 +9,7 @@
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteCursor.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
@@ -38,15 +39,7 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
 }
 
 bool SameName(const char* name, std::string_view alias) {
-    const std::string_view text = name != nullptr ? name : "";
-    if (text.size() != alias.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char lower = text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i];
-        if (lower != alias[i])
-            return false;
-    }
-    return true;
+    return text::EqualsNoCase(name != nullptr ? name : "", alias);
 }
 }  // namespace
 
@@ -123,6 +116,40 @@ bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
         sqlite3_prepare_v2(m_db.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
     prepared.reset(raw);
     return result == SQLITE_OK && raw != nullptr;
+}
+
+HRESULT SqliteSession::RunOwn(const char* sql) {
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    const int result = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
+    return result == SQLITE_OK ? S_OK : Fail(m_db.get(), result);
+}
+
+// IMMEDIATE takes the write lock now, so another writer makes Begin wait or fail rather
+// than a statement half-way through the work.
+HRESULT SqliteSession::Begin() {
+    return RunOwn("BEGIN IMMEDIATE");
+}
+
+// A commit that fails (busy past the timeout, disk full) leaves the transaction open in
+// SQLite; it is rolled back so that the connection is never left inside it.
+HRESULT SqliteSession::Commit() {
+    const HRESULT hr = RunOwn("COMMIT");
+    if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
+        const std::string text = com::LastErrorText();
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        com::SetErrorInfo(hr, text);
+    }
+    return hr;
+}
+
+// Some failures (disk full, out of memory) make SQLite roll back by itself.
+HRESULT SqliteSession::Rollback() {
+    if (m_db && sqlite3_get_autocommit(m_db.get()))
+        return S_OK;
+    return RunOwn("ROLLBACK");
 }
 
 HRESULT SqliteSession::Close() {

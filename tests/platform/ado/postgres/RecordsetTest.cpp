@@ -108,13 +108,14 @@ TEST_F(PostgresRecordsetTest, NoReadTransactionStaysOpenWhileTheProgramWaits) {
     EXPECT_EQ(Describe(0), L"bstr:row 1");
     ASSERT_EQ(m_recordset->Close(), S_OK);
 
-    ASSERT_EQ(Run(L"BEGIN"), S_OK);
+    LONG level = 0;
+    ASSERT_EQ(m_connection->BeginTrans(&level), S_OK) << com::LastErrorText();
     ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('inside')"), S_OK);
     ASSERT_EQ(Run(L"SELECT * FROM Video WHERE sTitle = 'inside'"), S_OK);
     com::RunIdleTasks();
     EXPECT_EQ(Describe(0), L"bstr:inside");
     ASSERT_EQ(m_recordset->Close(), S_OK);
-    ASSERT_EQ(Run(L"ROLLBACK"), S_OK) << com::LastErrorText();
+    ASSERT_EQ(m_connection->RollbackTrans(), S_OK) << com::LastErrorText();
     ASSERT_EQ(Run(L"SELECT * FROM Video WHERE sTitle = 'inside'"), S_OK);
     EXPECT_TRUE(Eof());
 }

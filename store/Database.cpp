@@ -45,7 +45,7 @@ CMovieDatabase::Startup CMovieDatabase::ReadStartup() {
 CMovieDatabase::CMovieDatabase() : CMovieDatabase(ReadStartup()) {}
 
 CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
-    : CMovieDatabase(Startup{settings, std::wstring()}) {}
+    : CMovieDatabase(Startup{settings, store::RefusedServer(settings)}) {}
 
 CMovieDatabase::CMovieDatabase(const Startup& startup) : m_pConnection(NULL), m_pRecordset(NULL) {
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);

@@ -185,6 +185,15 @@ std::filesystem::path SettingsPath() {
     return folder.empty() ? folder : folder / "connection.conf";
 }
 
+std::wstring RefusedServer(const ConnectionSettings& settings) {
+    if (!ServerHoldsPassword(settings.server))
+        return {};
+    diag::Write("settings", "the server setting holds a password; it is not used");
+    return L"The server setting holds a password, so it is not used.  Name only the host "
+           L"there, and put the password in the password setting of connection.conf, in "
+           L"QUENDRIX_PASSWORD or in ~/.pgpass.";
+}
+
 ConnectionSettings ReadConnectionSettings(std::wstring* refused) {
     ConnectionSettings settings;
     std::wstring why;
@@ -218,13 +227,8 @@ ConnectionSettings ReadConnectionSettings(std::wstring* refused) {
     Override(settings.server, "QUENDRIX_SERVER");
     Override(settings.user, "QUENDRIX_USER");
     Override(settings.password, "QUENDRIX_PASSWORD");
-    if (why.empty() && ServerHoldsPassword(settings.server)) {
-        diag::Write("settings", "the server setting holds a password; it is not used");
-        why =
-            L"The server setting holds a password, so it is not used.  Name only the host "
-            L"there, and put the password in the password setting of connection.conf, in "
-            L"QUENDRIX_PASSWORD or in ~/.pgpass.";
-    }
+    if (why.empty())
+        why = RefusedServer(settings);
     if (!why.empty()) {
         // Nothing of a refused file is used, and a refused server is never shown.
         settings = ConnectionSettings();

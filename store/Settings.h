@@ -47,4 +47,8 @@ std::filesystem::path SettingsPath();
 // the defaults and `refused` (when given) says why, for the user, without any value.
 ConnectionSettings ReadConnectionSettings(std::wstring* refused = nullptr);
 
+// Why these settings may not be used (their server holds a password, which would be shown
+// wherever the server is), for the user; empty when they may.
+std::wstring RefusedServer(const ConnectionSettings& settings);
+
 }  // namespace store

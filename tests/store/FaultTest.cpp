@@ -183,6 +183,12 @@ TEST_F(StoreFaultTest, APasswordInTheServerIsRefusedAndShownNowhere) {
         EXPECT_EQ(recorders.asserts.size(), 1u);
         EXPECT_FALSE(db.Navigate(NAV_OPEN, 0));
     }
+    // So is a catalogue opened on settings given whole (the target of a copy).
+    {
+        CMovieDatabase target(store::ConnectionSettings{L"postgres://u:pw-in-uri@db", L"", L""});
+        EXPECT_FALSE(target.IsConnected());
+        EXPECT_NE(recorders.boxes.back().find(L"password setting"), std::wstring::npos);
+    }
     for (const std::wstring& box : recorders.boxes)
         EXPECT_EQ(box.find(L"pw-in-uri"), std::wstring::npos) << text::ToUtf8(box);
     EXPECT_EQ(log.All().find("pw-in-uri"), std::string::npos) << log.All();

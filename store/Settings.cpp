@@ -66,17 +66,25 @@ std::wstring RefusedFile(const std::filesystem::path& path, const std::wstring& 
            L" is not used: " + why + L".  Please fix it and start again.";
 }
 
-// The file's text; nothing when it is missing or cannot be opened. A file that is there
-// but may not be used sets `refused`. `ownerOnly` tells whether the file is closed to group and
-// others.
+// The file's text; nothing when it is missing or closed to this user. A file that is
+// there but may not be used sets `refused`. `ownerOnly` tells whether the file is closed to
+// group and others.
 std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& ownerOnly,
                                     std::wstring& refused) {
     // Not blocking: a FIFO in the file's place would wait for a writer forever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR)
-            Note(path,
-                 std::string("cannot be read (") + std::strerror(errno) + "); using defaults");
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;
+        // A folder on the way closed to this user reads as no file, as before; anything else
+        // in the file's place (a socket, a device) is refused.
+        Note(path, std::string("cannot be read (") + std::strerror(error) + ")" +
+                       (error == EACCES ? "; using defaults" : "; nothing of it is used"));
+        if (error != EACCES) {
+            refused = RefusedFile(
+                path, L"it cannot be opened (" + text::FromUtf8(std::strerror(error)) + L")");
+        }
         return std::nullopt;
     }
     std::optional<std::string> text;

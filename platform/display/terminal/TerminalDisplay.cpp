@@ -286,8 +286,8 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
         cchar_t out;
         ::setcchar(&out, text, attributes, look.pair, nullptr);
         ::mvwadd_wchnstr(stdscr, y, x, &out, 1);
-        if (covered && !m_codeset.Utf8() && CharWidth(glyph.text.front()) != 2) {
-            // The codeset has no wide character here: its right half is a blank.
+        if (covered && CharWidth(glyph.text.front()) != 2) {
+            // A narrow substitute stands for the wide character: its right half is a blank.
             const wchar_t blank[2] = {L' ', L'\0'};
             ::setcchar(&out, blank, attributes & ~A_ALTCHARSET, look.pair, nullptr);
             ::mvwadd_wchnstr(stdscr, y, x + 1, &out, 1);

@@ -128,6 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
                          ::testing::Values(Target{"sqlite", false}, Target{"postgres", true}),
                          [](const auto& info) { return info.param.name; });
 
+// Rows another program wrote may break the Add Movie page's rules: copy lists and leaves
+// them out, or with --strict copies nothing.
+TEST(CopyTest, RowsBreakingTheRulesAreListedOrRefuseTheCopy) {
+    testing_support::TempDir source, target;
+    const Program quendrix(source.Path());
+    movie_file::MovieFile(quendrix.CatalogueFile())
+        .Reset({{"Good", "", 1, 2, 3}, {"Too long", "", 99, 0, 5}, {"Also good", "", 0, 0, 0}});
+    const std::string to = "sqlite:" + (target.Path() / "db").string();
+    auto run = quendrix({"copy", "--strict", "--to=" + to});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; with --strict"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(movie_file::MovieFile(target.Path() / "db" / "test.db").Rows().size(), 0u);
+
+    run = quendrix({"copy", "--to=" + to});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; row not copied"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 1 refused"), std::string::npos) << run.err;
+    const std::vector<Movie> copied =
+        movie_file::MovieFile(target.Path() / "db" / "test.db").Rows();
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[1], (Movie{"Also good", "", 0, 0, 0}));
+}
+
 TEST(CommandLineTest, BadUsageIsStatusTwoAndEachCommandHasItsHelp) {
     testing_support::TempDir dir;
     const Program quendrix(dir.Path());

@@ -163,11 +163,12 @@ void TerminalDisplay::Resume() {
     m_size = QuerySize();
     if (m_size.width != COLS || m_size.height != LINES)
         ::resize_term(m_size.height, m_size.width);
+    // The reports first, so that whoever sees the screen drawn may rely on them.
+    WriteAll(m_outFd, m_modesOn);
     // After endwin, the next update puts curses back in charge; redraw everything.
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);
     ::doupdate();
-    WriteAll(m_outFd, m_modesOn);
     m_cursorShown = false;
     m_active = true;
 }

@@ -189,9 +189,10 @@ TEST_F(ScreenTest, SuspendsOnCtrlZAndOnSigtstpAndComesBackAsItWas) {
         ASSERT_TRUE(s.WaitForText(stopped)) << s.Text();
         ExpectRestored(s);
         s.Send(keys::Enter);  // fg
-        ASSERT_TRUE(s.WaitUntil([&] { return s.Find("Clear Fields") && s.AltScreen(); }))
-            << s.Text();
-        EXPECT_TRUE(s.MouseReporting());
+        // Set up again whole: the sheet, and the reports it had.
+        EXPECT_TRUE(s.WaitUntil([&] {
+            return s.Find("Clear Fields") && s.AltScreen() && s.MouseReporting();
+        })) << s.Text();
         s.Send(byKey ? "c" : "d");
         EXPECT_TRUE(s.WaitForText(byKey ? "abc" : "abcd")) << s.Text();
     }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -262,6 +263,7 @@ int RunModalLoop(CWnd& window, int cancelResult) {
         if (const auto deadline = router.Deadline()) {
             timeout = std::max(std::chrono::milliseconds{0}, *deadline - display->Now());
         }
+        com::RunIdleTasks();
         std::optional<InputEvent> event;
         if (!g_busyInput.empty()) {
             event = g_busyInput.front();

@@ -58,8 +58,9 @@ TEST_F(ScreenTest, RedrawsAtOnceOnResizeAndAsksForMoreRoomWhenTooSmall) {
     EXPECT_TRUE(s.Find("Terminal too small") && s.Find("ignored.")) << s.Text();
     // An 80x24 terminal under a status line still shows the sheet whole.
     s.Resize(80, 23);
-    EXPECT_TRUE(s.WaitForText("Half typed")) << s.Text();
-    EXPECT_TRUE(s.Find("Ctrl+Q Quit")) << s.Text();
+    // The whole frame, not only its first rows.
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("Half typed") && s.Find("Ctrl+Q Quit"); }))
+        << s.Text();
     EXPECT_FALSE(s.Find("Terminal too small")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
@@ -231,9 +232,10 @@ TEST_F(ScreenTest, SuspendsOnCtrlZAndOnSigtstpAndComesBackAsItWas) {
         ASSERT_TRUE(s.WaitForText(stopped)) << s.Text();
         ExpectRestored(s);
         s.Send(keys::Enter);  // fg
-        ASSERT_TRUE(s.WaitUntil([&] { return s.Find("Clear Fields") && s.AltScreen(); }))
-            << s.Text();
-        EXPECT_TRUE(s.MouseReporting());
+        // Set up again whole: the sheet, and the reports it had.
+        EXPECT_TRUE(s.WaitUntil([&] {
+            return s.Find("Clear Fields") && s.AltScreen() && s.MouseReporting();
+        })) << s.Text();
         s.Send(byKey ? "c" : "d");
         EXPECT_TRUE(s.WaitForText(byKey ? "abc" : "abcd")) << s.Text();
     }

@@ -136,15 +136,22 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // The list: the stored decomposed title drawn as one character, its row in line.
         ASSERT_TRUE(WaitForSheet(s)) << s.Text();
         const std::string cafe = t.latin1 ? "Caf\u00e9" : "Cafe\u0301";
-        ASSERT_TRUE(s.WaitForText(cafe)) << s.Text();
-        EXPECT_EQ(ColumnOn(s, cafe, "5.00"), ColumnOn(s, "Alien", "8.50")) << s.Text();
+        EXPECT_TRUE(s.WaitUntil([&] {
+            const int at = ColumnOn(s, cafe, "5.00");
+            return at >= 0 && at == ColumnOn(s, "Alien", "8.50");
+        })) << s.Text();
         const bool vt100 =
             t.term == std::string("vt100") || t.term == std::string("no-such-terminal");
+        // Only the modes the description has: the xterm family reports focus, and the
+        // mouse is off where there is none and under GNU screen.
         EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
+        EXPECT_EQ(s.FocusReporting(), !t.screen && std::string(t.term).starts_with("xterm"));
+        const bool paste = s.Output().find("\x1b[?2004h") != std::string::npos;
+        EXPECT_EQ(paste, t.screen || std::string(t.term).starts_with("xterm")) << "bracketed paste";
         // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
         if (t.latin1) {
-            EXPECT_TRUE(s.Find("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
-                                              << s.Text();
+            EXPECT_TRUE(s.WaitForText("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
+                                                     << s.Text();
         }
 
         // Add: the title typed with an Esc in between (which GNU screen may glue to the

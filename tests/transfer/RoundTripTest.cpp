@@ -25,11 +25,12 @@ using transfer_test::ReadFile;
 std::vector<Movie> HostileMovies() {
     std::mt19937 random(20261222);
     std::vector<Movie> movies;
-    // One character of each plane that has any, the last character of all, the
-    // replacement character and a byte-order mark inside the text.
-    const std::wstring planes =
-        L"\u00e9\uFFFD\uFEFF\U00010348\U00020BB7\U00030000\U000E0101"
-        L"\U000F0000\U0010FFFD";
+    // A character of every plane, the last character of all, the replacement character
+    // and a byte-order mark inside the text.
+    std::wstring planes = L"\u00e9\uFFFD\uFEFF";
+    for (wchar_t plane = 1; plane <= 16; ++plane)
+        planes += static_cast<wchar_t>(plane * 0x10000 + 0x348);
+    planes += L"\U0010FFFD";
     movies.push_back({text::ToUtf8(planes), text::ToUtf8(planes + planes), 2, 5, 7.5});
     movies.push_back({text::ToUtf8(std::wstring(254, L'\U0001F3AC') + L"\u6620"),
                       text::ToUtf8(std::wstring(1024, L'\U00010348')), 12, 59, 10});

@@ -163,11 +163,12 @@ void TerminalDisplay::Resume() {
     m_size = QuerySize();
     if (m_size.width != COLS || m_size.height != LINES)
         ::resize_term(m_size.height, m_size.width);
+    // The reports first, so that whoever sees the screen drawn may rely on them.
+    WriteAll(m_outFd, m_modesOn);
     // After endwin, the next update puts curses back in charge; redraw everything.
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);
     ::doupdate();
-    WriteAll(m_outFd, m_modesOn);
     m_cursorShown = false;
     m_active = true;
 }
@@ -286,8 +287,8 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
         cchar_t out;
         ::setcchar(&out, text, attributes, look.pair, nullptr);
         ::mvwadd_wchnstr(stdscr, y, x, &out, 1);
-        if (covered && !m_codeset.Utf8() && CharWidth(glyph.text.front()) != 2) {
-            // The codeset has no wide character here: its right half is a blank.
+        if (covered && CharWidth(glyph.text.front()) != 2) {
+            // A narrow substitute stands for the wide character: its right half is a blank.
             const wchar_t blank[2] = {L' ', L'\0'};
             ::setcchar(&out, blank, attributes & ~A_ALTCHARSET, look.pair, nullptr);
             ::mvwadd_wchnstr(stdscr, y, x + 1, &out, 1);

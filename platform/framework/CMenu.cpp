@@ -18,6 +18,7 @@ CMenu::~CMenu() {
 BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu)
         return FALSE;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr): a handle is a number the contract types as a pointer
     m_hMenu = reinterpret_cast<HMENU>(g_nextMenu++);
     m_items.clear();
     return TRUE;

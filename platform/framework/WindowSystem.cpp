@@ -13,6 +13,7 @@ WindowSystem& WindowSystem::Get() {
 }
 
 void WindowSystem::Register(CWnd& window) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr): a handle is a number the contract types as a pointer
     window.m_hWnd = reinterpret_cast<HWND>(m_nextHandle++);
     m_windows[window.m_hWnd] = &window;
 }

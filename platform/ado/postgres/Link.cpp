@@ -200,7 +200,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
     if (m_lost)
         return declared;
     // The statement's own failure is what the caller hears of, not the clean-up's.
-    const std::string text = com::LastErrorText();
+    const std::string text = com::LastErrorText();  // NOLINT(performance-unnecessary-copy-initialization): the clean-up overwrites it
     Result cleanup;
     HRESULT hr = S_OK;
     if (nested) {

@@ -203,7 +203,7 @@ std::vector<EditCell> EditModel::ViewRow(int row) const {
         const char32_t shown = display::Printable(c);
         cells[static_cast<std::size_t>(x)] = EditCell{shown, selected, shown != c};
         if (width == 2)
-            cells[static_cast<std::size_t>(x + 1)] = EditCell{0, selected, false};
+            cells[static_cast<std::size_t>(x) + 1] = EditCell{0, selected, false};
     }
     return cells;
 }
@@ -253,7 +253,7 @@ int EditModel::Next(int position) const {
     if (IsBreakAt(position)) {
         const bool pair = m_text[static_cast<std::size_t>(position)] == L'\r' &&
                           position + 1 < length &&
-                          m_text[static_cast<std::size_t>(position + 1)] == L'\n';
+                          m_text[static_cast<std::size_t>(position) + 1] == L'\n';
         return position + (pair ? 2 : 1);
     }
     ++position;
@@ -317,7 +317,7 @@ void EditModel::Reflow() {
     const int length = static_cast<int>(m_text.size());
     for (int i = 0; i < length; ++i) {
         const wchar_t c = m_text[static_cast<std::size_t>(i)];
-        if (c == L'\r' && i + 1 < length && m_text[static_cast<std::size_t>(i + 1)] == L'\n')
+        if (c == L'\r' && i + 1 < length && m_text[static_cast<std::size_t>(i) + 1] == L'\n')
             ++i;
         if (IsLineBreakChar(c))
             m_lineStarts.push_back(i + 1);

@@ -16,6 +16,8 @@ enum ConnectOptionEnum : LONG { adConnectUnspecified = -1 };
 enum ObjectStateEnum : LONG { adStateClosed = 0, adStateOpen = 1 };
 
 struct Field : IDispatch {
+    // DB_S_ERRORSOCCURRED: the value is delivered, but not exactly as stored (invalid text,
+    // a BLOB, text cut at the size bound).
     virtual HRESULT get_Value(VARIANT* value) = 0;
 
 protected:
@@ -35,6 +37,12 @@ struct Connection : IDispatch {
     virtual HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) = 0;
     virtual HRESULT Close() = 0;
     virtual HRESULT get_State(LONG* state) = 0;
+    // One transaction at a time: BeginTrans answers its level (1). Statements of every
+    // recordset on the connection belong to it until CommitTrans or RollbackTrans; closing
+    // the connection (or losing it) with a transaction open rolls it back.
+    virtual HRESULT BeginTrans(LONG* level) = 0;
+    virtual HRESULT CommitTrans() = 0;
+    virtual HRESULT RollbackTrans() = 0;
 
 protected:
     ~Connection() = default;

@@ -8,8 +8,8 @@
 #include "platform/ado/Failure.h"
 #include "platform/ado/RecordsetObject.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace ado {
 
@@ -30,13 +30,15 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
                                LONG /*options*/) {
     com::ClearErrorInfo();
     if (m_session)
-        return ComponentFailure("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
+        return ComponentFailure("Connection.Open", DB_E_OBJECTOPEN,
+                                "the connection is already open");
     ConnectionString parsed;
     std::size_t errorAt = 0;
     if (FAILED(ParseConnectionString(com::View(connectionString), parsed, errorAt))) {
         // The string holds the password: say where it went wrong, never what it says.
-        return ComponentFailure("Connection.Open", DB_E_BADINITSTRING,
-                    "malformed connection string at character " + std::to_string(errorAt + 1));
+        return ComponentFailure(
+            "Connection.Open", DB_E_BADINITSTRING,
+            "malformed connection string at character " + std::to_string(errorAt + 1));
     }
     ConnectionInfo info{parsed.Get(L"ViaDB Remote Server"), parsed.Get(L"Initial Catalog"),
                         parsed.Get(L"User ID"), parsed.Get(L"Password")};
@@ -73,13 +75,14 @@ void ConnectionObject::CloseSession() {
     }
     m_session.reset();
     m_engine.reset();
+    m_inTransaction = false;
 }
 
 HRESULT ConnectionObject::Close() {
     com::ClearErrorInfo();
     if (!m_session) {
         return ComponentFailure("Connection.Close", ADO_E_OBJECTCLOSED,
-                    "operation is not allowed when the connection is closed");
+                                "operation is not allowed when the connection is closed");
     }
     CloseSession();
     return S_OK;
@@ -91,6 +94,47 @@ HRESULT ConnectionObject::get_State(LONG* state) {
         return ComponentFailure("Connection.State", E_POINTER, "no place for the state");
     *state = m_session ? adStateOpen : adStateClosed;
     return S_OK;
+}
+
+HRESULT ConnectionObject::BeginTrans(LONG* level) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return ComponentFailure("Connection.BeginTrans", ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
+    }
+    if (m_inTransaction) {
+        return ComponentFailure("Connection.BeginTrans", XACT_E_XTIONEXISTS,
+                                "a transaction is already open on this connection");
+    }
+    if (const HRESULT hr = m_session->Begin(); FAILED(hr))
+        return EngineFailure("Connection.BeginTrans", hr);
+    m_inTransaction = true;
+    if (level != nullptr)
+        *level = 1;
+    return S_OK;
+}
+
+HRESULT ConnectionObject::CommitTrans() {
+    return EndTransaction("Connection.CommitTrans", true);
+}
+
+HRESULT ConnectionObject::RollbackTrans() {
+    return EndTransaction("Connection.RollbackTrans", false);
+}
+
+// Whatever the engine answers, the transaction is over: a failed commit has rolled back.
+HRESULT ConnectionObject::EndTransaction(const char* call, bool commit) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
+    }
+    if (!m_inTransaction)
+        return ComponentFailure(call, XACT_E_NOTRANSACTION,
+                                "no transaction is open on this connection");
+    m_inTransaction = false;
+    const HRESULT hr = commit ? m_session->Commit() : m_session->Rollback();
+    return FAILED(hr) ? EngineFailure(call, hr) : S_OK;
 }
 
 void ConnectionObject::Attach(RecordsetObject* recordset) {

@@ -21,6 +21,17 @@ HRESULT RecordsetObject::Create(IUnknown** created) {
 
 RecordsetObject::~RecordsetObject() {
     Abandon();
+    if (m_fields != nullptr)
+        ForgetFields();
+}
+
+// A held collection belongs to an earlier opening and now looks after itself.
+void RecordsetObject::ForgetFields() {
+    if (m_fields->Held())
+        m_fields->Disown();
+    else
+        delete m_fields;
+    m_fields = nullptr;
 }
 
 HRESULT RecordsetObject::QueryInterface(REFIID iid, void** object) {
@@ -60,6 +71,7 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     connection->AddRef();
     m_connection = com::Ptr<ConnectionObject>(connection);
     m_cursor = std::move(rows);
+    m_columns = m_cursor->ColumnCount();
     connection->Attach(this);
     ++m_opening;
     m_bof = !onRow;
@@ -149,7 +161,12 @@ HRESULT RecordsetObject::get_Fields(Fields** fields) {
     *fields = nullptr;
     if (!m_cursor)
         return Closed("Recordset.Fields");
-    *fields = FieldsObject::Make(this);
+    if (m_fields != nullptr && m_fields->Opening() != m_opening)
+        ForgetFields();
+    if (m_fields == nullptr)
+        m_fields = new FieldsObject(*this);
+    m_fields->AddRef();
+    *fields = m_fields;
     return S_OK;
 }
 
@@ -159,9 +176,9 @@ HRESULT RecordsetObject::ReadColumn(int index, VARIANT* value) {
         return Closed(call);
     if (m_bof || m_eof)
         return NoRecord(call);
-    if (const HRESULT hr = m_cursor->Column(index, value); FAILED(hr))
-        return EngineFailure(call, hr);
-    return S_OK;
+    // A success other than S_OK marks a value not delivered exactly as stored.
+    const HRESULT hr = m_cursor->Column(index, value);
+    return FAILED(hr) ? EngineFailure(call, hr) : hr;
 }
 
 }  // namespace ado

@@ -15,6 +15,7 @@
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/display/terminal/TerminalDisplay.h"
+#include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
@@ -27,6 +28,7 @@ constexpr int kExitUsage = 2;
 
 char theModule;  // what the instance handle stands for
 bool theDisplayFailed = false;
+bool theCommand = false;  // a command runs instead of the sheet
 
 void Print(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
@@ -68,6 +70,14 @@ std::unique_ptr<display::Display> MakeDisplay() {
 }
 
 void EarlyEntry(int argc, char** argv, char**) {
+    // A command takes its own options, needs no terminal and shows no sheet: its
+    // message boxes (a failed connection) go to standard error.
+    if (argc > 1 && argv[1] != nullptr && entry::IsProgramCommand(argv[1])) {
+        theCommand = true;
+        SetCharacterType();
+        ado::RegisterClasses();
+        return;
+    }
     TakeOptions(argc, argv);
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
         Print(stderr,
@@ -87,8 +97,10 @@ __attribute__((section(".init_array.01000"), used)) void (*theEarlyEntry)(int, c
 
 }  // namespace
 
-int main(int, char**) {
-    // The program never reads its command line; every argument was taken above.
+int main(int argc, char** argv) {
+    if (theCommand)
+        return entry::RunProgramCommand(argc, argv);
+    // The sheet never reads its command line; every argument was taken above.
     wchar_t commandLine[] = L"";
     // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): any address will do
     const auto instance = reinterpret_cast<HINSTANCE>(&theModule);

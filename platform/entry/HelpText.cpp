@@ -4,10 +4,17 @@ namespace entry {
 
 std::string HelpText() {
     return R"(Usage: quendrix [--help | --version]
+  or:  quendrix import|export|copy [OPTION]... [FILE]
 
 Quendrix is a movie catalogue for the terminal. One sheet with three tabs lists
 every movie with its rating (Overview), shows the movies one at a time (View
-Movies) and adds new ones (Add Movie). It takes no other arguments.
+Movies) and adds new ones (Add Movie).
+
+Commands, on the same settings (each has its own --help):
+  import FILE...     add the movies of Quendrix CSV or JSON files, or of IMDb
+                     and Letterboxd exports, all or nothing
+  export [FILE]      write the whole catalogue as CSV or JSON (default: stdout)
+  copy --to=SERVER   copy the whole catalogue onto another server
 
 Settings, in ~/.config/quendrix/connection.conf as lines of "key = value":
   server     (local) for the embedded database (the default), sqlite:DIR for the

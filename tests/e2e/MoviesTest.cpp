@@ -26,7 +26,7 @@ class MoviesTest : public ProgramInTerminal {
 
     // The View Movies page shows the movie (its description is on no other page).
     static bool ShowsMovie(TerminalSession& s, const Movie& m) {
-        return s.WaitUntil([&] { return s.Find(m.title) && s.Find(m.description); });
+        return s.WaitUntil([&] { return s.Find(m.title) && s.Find(m.desc); });
     }
 
     std::vector<std::string> TitlesWithout(const std::string& title) const {

@@ -61,8 +61,11 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
     auto session = Launch(options);
     TerminalSession& s = *session;
     ASSERT_TRUE(WaitForSheet(s)) << s.Text();
-    ASSERT_TRUE(s.WaitForText("Brazil"));
-    s.Drain();
+    // The selected row highlighted is the sign that the list is drawn.
+    ASSERT_TRUE(s.WaitUntil([&] {
+        const auto alien = s.Find("Alien");
+        return s.Find("Brazil") && alien && s.Cell(alien->first, alien->second).reverse;
+    })) << s.Text();
     bool anyAttribute = false;
     for (int y = 0; y < s.Height(); ++y) {
         for (int x = 0; x < s.Width(); ++x) {
@@ -73,9 +76,6 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
         }
     }
     EXPECT_TRUE(anyAttribute) << "nothing stands out without colours";
-    // The selected row (the first) is highlighted without colour.
-    const auto alien = s.Find("Alien");
-    EXPECT_TRUE(s.Cell(alien->first, alien->second).reverse) << "the selected row does not show";
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
@@ -109,9 +109,10 @@ TEST_F(ScreenTest, EscOnTheSheetClosesNothing) {
     s.Send(keys::Escape);
     s.Send(keys::FocusOut);  // a report after the delay: input goes on being read
     s.Send(keys::FocusIn);
-    s.Drain(200ms);
+    // What is typed after them lands in the same field: all of it was read, nothing closed.
+    s.Send("!");
+    EXPECT_TRUE(s.WaitForText("Kept!")) << s.Text();
     EXPECT_TRUE(s.Running());
-    EXPECT_TRUE(s.Find("Kept")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
 

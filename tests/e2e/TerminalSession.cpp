@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -302,6 +304,52 @@ bool TerminalSession::WaitForText(std::string_view text, std::chrono::millisecon
 
 bool TerminalSession::WaitForGone(std::string_view text, std::chrono::milliseconds timeout) {
     return WaitUntil([&] { return !Find(text).has_value(); }, timeout);
+}
+
+namespace {
+// Whether the program's main thread is blocked in a call that waits for input.
+bool WaitsForInput(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(call >> number))
+        return false;  // "running"
+    switch (number) {
+        case SYS_read:
+        case SYS_poll:
+        case SYS_ppoll:
+        case SYS_select:
+        case SYS_pselect6:
+        case SYS_epoll_wait:
+        case SYS_epoll_pwait:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+// Nothing typed is still waiting in the terminal for the program to read it.
+bool TerminalSession::TypedAllRead() const {
+    char name[128];
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        return false;
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    int pending = -1;
+    const bool none = ::ioctl(terminal, FIONREAD, &pending) == 0 && pending == 0;
+    ::close(terminal);
+    return none;
+}
+
+bool TerminalSession::WaitForIdle(std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        [&] {
+            int unread = -1;
+            return TypedAllRead() && WaitsForInput(m_pid) && TypedAllRead() &&
+                   ::ioctl(m_master, FIONREAD, &unread) == 0 && unread == 0;
+        },
+        timeout);
 }
 
 void TerminalSession::Drain(std::chrono::milliseconds quiet) {

@@ -69,6 +69,9 @@ class TerminalSession {
     bool WaitForGone(std::string_view text, std::chrono::milliseconds timeout = 10s);
     // Reads whatever output comes within `quiet` (to let a program settle).
     void Drain(std::chrono::milliseconds quiet = 100ms);
+    // Waits until the program has read all that was typed, its output is all read here,
+    // and it waits for more input: the sign that it has done what it was given.
+    bool WaitForIdle(std::chrono::milliseconds timeout = 10s);
 
     // The screen: rows joined with '\n', trailing blanks dropped.
     std::string Text() const;
@@ -104,6 +107,7 @@ class TerminalSession {
 
   private:
     bool Pump(std::chrono::milliseconds wait);
+    bool TypedAllRead() const;
     void Mouse(int code, int x, int y, bool release);
 
     int m_master = -1;

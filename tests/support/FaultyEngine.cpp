@@ -63,6 +63,9 @@ class FaultySession final : public ado::Session {
             rows = std::make_unique<FaultyCursor>(std::move(real));
         return hr;
     }
+    HRESULT Begin() override { return m_real->Begin(); }
+    HRESULT Commit() override { return m_real->Commit(); }
+    HRESULT Rollback() override { return m_real->Rollback(); }
     // A failed close leaves the real session to its destructor, which closes the file.
     HRESULT Close() override {
         if (const HRESULT hr = FaultInjector::Instance().Count(EngineCall::Close); FAILED(hr))

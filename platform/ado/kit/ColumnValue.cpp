@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/text/Utf8.h"
 
 namespace ado {
@@ -14,9 +15,37 @@ bool IsAscii(std::string_view text) {
         seen |= static_cast<unsigned char>(c);
     return seen < 0x80;
 }
+
+// Every stored EF BF BD decodes to one U+FFFD (EF only ever starts a sequence, never ends
+// up inside another) and every invalid byte to one more, so the counts differ exactly
+// when some byte was invalid.
+bool DecodedExactly(std::string_view utf8, std::wstring_view decoded) {
+    std::size_t stored = 0;
+    for (std::size_t at = utf8.find("\xEF\xBF\xBD"); at != std::string_view::npos;
+         at = utf8.find("\xEF\xBF\xBD", at + 3)) {
+        ++stored;
+    }
+    std::size_t replaced = 0;
+    for (wchar_t c : decoded)
+        replaced += c == 0xFFFD ? 1 : 0;
+    return stored == replaced;
+}
+
+// The longest start of `utf8` within kMaxTextBytes that ends between characters.
+std::string_view Bounded(std::string_view utf8) {
+    if (utf8.size() <= kMaxTextBytes)
+        return utf8;
+    std::size_t end = kMaxTextBytes;
+    for (int back = 0; back < 3 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80; ++back) {
+        --end;
+    }
+    return utf8.substr(0, end);
+}
 }  // namespace
 
-HRESULT TextValue(std::string_view utf8, VARIANT* value) {
+HRESULT TextValue(std::string_view stored, VARIANT* value) {
+    const std::string_view utf8 = Bounded(stored);
+    bool exact = utf8.size() == stored.size();
     BSTR text = nullptr;
     if (IsAscii(utf8)) {
         // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
@@ -31,13 +60,14 @@ HRESULT TextValue(std::string_view utf8, VARIANT* value) {
         if (text != nullptr) {
             const UINT length = static_cast<UINT>(text::DecodeUtf8(utf8, text));
             SysReAllocStringLen(&text, text, length);
+            exact = exact && DecodedExactly(utf8, std::wstring_view(text, length));
         }
     }
     if (text == nullptr)
         return E_OUTOFMEMORY;
     value->vt = VT_BSTR;
     value->bstrVal = text;
-    return S_OK;
+    return exact ? S_OK : DB_S_ERRORSOCCURRED;
 }
 
 void WholeValue(std::int64_t number, VARIANT* value) {

@@ -33,7 +33,8 @@ public:
     // Moves one row back; `onRow` false once before the first row.
     virtual HRESULT Previous(bool& onRow) = 0;
     virtual int ColumnCount() const = 0;
-    // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it).
+    // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it);
+    // DB_S_ERRORSOCCURRED when the value is not exactly what is stored.
     virtual HRESULT Column(int index, VARIANT* value) = 0;
 };
 
@@ -44,6 +45,12 @@ public:
     // Runs one statement. A statement that returns rows gives a cursor; any other leaves
     // `rows` empty.
     virtual HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) = 0;
+    // The program's own transaction. The component calls Begin only when none is open and
+    // Commit or Rollback only after a successful Begin. Cursors opened before Begin may be
+    // ended by it; cursors opened inside the transaction keep working until it ends.
+    virtual HRESULT Begin() = 0;
+    virtual HRESULT Commit() = 0;
+    virtual HRESULT Rollback() = 0;
     virtual HRESULT Close() = 0;
 };
 

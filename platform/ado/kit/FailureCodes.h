@@ -29,9 +29,17 @@ inline constexpr HRESULT ADO_E_ITEMNOTFOUND = MakeHResult(0x800A0CC1);     // 32
 inline constexpr HRESULT ADO_E_OBJECTCLOSED = MakeHResult(0x800A0E78);     // 3704: object is closed
 inline constexpr HRESULT ADO_E_INVALIDCONNECTION =
     MakeHResult(0x800A0E7D);  // 3709: not an open connection
+inline constexpr HRESULT ADO_E_OPERATIONCANCELLED = MakeHResult(0x800A0E80);
+inline constexpr HRESULT ADO_E_DATACONVERSION = MakeHResult(0x800A0D5D);
+inline constexpr HRESULT ADO_E_CANTCONVERTVALUE = MakeHResult(0x800A0E8C);
+inline constexpr HRESULT DB_S_ERRORSOCCURRED = MakeHResult(0x00040EDA);
 inline constexpr HRESULT DB_E_DELETEDROW =
     MakeHResult(0x80040E23);  // another program deleted the row
 inline constexpr HRESULT STG_E_MEDIUMFULL = MakeHResult(0x80030070);  // disk full
 // The server reads backslashes in string literals as escapes (standard_conforming_strings
 // off), so a literal with only its quotes doubled could change the statement.
 inline constexpr HRESULT DB_E_NONSTANDARDSTRINGS = MakeHResult(0x80040201);
+// Transactions (the distributed-transaction family's codes, as OLE DB answers them).
+inline constexpr HRESULT XACT_E_NOTRANSACTION = MakeHResult(0x8004D00E);  // none is open
+inline constexpr HRESULT XACT_E_XTIONEXISTS = MakeHResult(0x8004D013);    // one is already open
+inline constexpr HRESULT XACT_E_COMMITFAILED = MakeHResult(0x8004D001);   // rolled back instead

@@ -116,6 +116,8 @@ HRESULT ServerCursor::Next(bool& onRow) {
     }
     m_position = wanted;
     onRow = InWindow(wanted);
+    if (m_aheadFirst >= 0 && (wanted - m_windowFirst) % kReadAheadRows == 0)
+        m_link->ReadAhead();
     return S_OK;
 }
 

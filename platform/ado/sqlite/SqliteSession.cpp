@@ -129,6 +129,40 @@ bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
     return result == SQLITE_OK && raw != nullptr;
 }
 
+HRESULT SqliteSession::RunOwn(const char* sql) {
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    const int result = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
+    return result == SQLITE_OK ? S_OK : Fail(m_db.get(), result);
+}
+
+// IMMEDIATE takes the write lock now, so another writer makes Begin wait or fail rather
+// than a statement half-way through the work.
+HRESULT SqliteSession::Begin() {
+    return RunOwn("BEGIN IMMEDIATE");
+}
+
+// A commit that fails (busy past the timeout, disk full) leaves the transaction open in
+// SQLite; it is rolled back so that the connection is never left inside it.
+HRESULT SqliteSession::Commit() {
+    const HRESULT hr = RunOwn("COMMIT");
+    if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
+        const std::string text = com::LastErrorText();
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        com::SetErrorInfo(hr, text);
+    }
+    return hr;
+}
+
+// Some failures (disk full, out of memory) make SQLite roll back by itself.
+HRESULT SqliteSession::Rollback() {
+    if (m_db && sqlite3_get_autocommit(m_db.get()))
+        return S_OK;
+    return RunOwn("ROLLBACK");
+}
+
 HRESULT SqliteSession::Close() {
     m_db.reset();
     return S_OK;

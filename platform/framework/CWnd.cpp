@@ -14,7 +14,8 @@ namespace {
 // Message parameters carry pointers and handles, as the contract's messages define them.
 template <typename T>
 LPARAM PointerParam(T* pointer) {
-    return reinterpret_cast<LPARAM>(pointer);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    return reinterpret_cast<LPARAM>(pointer);
 }
 template <typename T>
 T* ParamPointer(LPARAM param) {

@@ -149,6 +149,7 @@ HRESULT SqliteSession::Begin() {
 HRESULT SqliteSession::Commit() {
     const HRESULT hr = RunOwn("COMMIT");
     if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the rollback overwrites it
         const std::string text = com::LastErrorText();
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         com::SetErrorInfo(hr, text);

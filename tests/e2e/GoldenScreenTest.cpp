@@ -48,7 +48,7 @@ TEST_F(GoldenScreenTest, EveryPageShowsAsItsGoldenScreen) {
     ASSERT_TRUE(WaitForSheet(s)) << s.Text();
     // Ending on the Overview again: it is drawn the same after the other pages.
     for (const Page& page : {Page{"view", '2', "Next Movie"}, Page{"add", '3', "Clear Fields"},
-                             Page{"overview", '1', "Rating"}}) {
+                             Page{"overview", '1', "Casablanca"}}) {
         SCOPED_TRACE(page.name);
         s.Send(keys::Alt(page.key));
         ASSERT_TRUE(s.WaitForText(page.mark)) << s.Text();

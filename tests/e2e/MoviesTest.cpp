@@ -174,6 +174,30 @@ TEST_F(MoviesTest, TapAndHoldThenDeleteRemovesTheMovie) {
     }
 }
 
+TEST_F(MoviesTest, APasteIsTextForTheFocusedEditNeverKeys) {
+    Seed(kFour);
+    auto session = Launch();
+    TerminalSession& s = *session;
+    ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+    ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
+    s.Send(keys::Down);
+    s.Send(keys::Down);
+    // Pasted over the list: Alt+1, Delete and Enter would delete the movie as keys.
+    s.Send(
+        "\x1b[200~\x1b"
+        "1\x1b[3~\r\x1b[201~");
+    ASSERT_TRUE(ShowAdd(s)) << s.Text();
+    // Into the title: controls are no keys (no page change), line breaks and tabs spaces.
+    s.Send(
+        "\x1b[200~Ocean's\tEleven\r\n\x1b"
+        "1\x1b[201~");
+    EXPECT_TRUE(s.WaitForText("Ocean's Eleven 1")) << s.Text();
+    EXPECT_TRUE(s.Find("Clear Fields")) << s.Text();
+    EXPECT_FALSE(s.Find("Delete")) << s.Text();
+    EXPECT_EQ(Quit(s), "exit 0");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Alien", "Brazil", "Casablanca", "Dune"}));
+}
+
 TEST_F(MoviesTest, AnUnusableServerIsReportedBeforeTheSheetOpens) {
     LaunchOptions options;
     options.server = "postgresql://127.0.0.1:1";  // nothing listens on port 1

@@ -32,7 +32,9 @@ std::string ProgramInTerminal::Sqlite3(const std::string& sql) const {
 
 std::unique_ptr<TerminalSession> ProgramInTerminal::Launch(LaunchOptions options) const {
     SessionOptions session;
-    session.argv = {QUENDRIX_BINARY};
+    session.argv = options.under;
+    session.argv.push_back(QUENDRIX_BINARY);
+    session.latin1 = options.latin1;
     session.width = options.width;
     session.height = options.height;
     session.home = Home();
@@ -50,8 +52,9 @@ std::string ProgramInTerminal::Quit(TerminalSession& session) {
     return DescribeStatus(session.WaitExit());
 }
 
-bool ProgramInTerminal::ClickNew(TerminalSession& session, const std::vector<std::pair<int, int>>& before,
-                       const std::string& text) {
+bool ProgramInTerminal::ClickNew(TerminalSession& session,
+                                 const std::vector<std::pair<int, int>>& before,
+                                 const std::string& text) {
     std::pair<int, int> at{-1, -1};
     const bool shown = session.WaitUntil([&] {
         for (const auto& p : session.FindAll(text)) {

@@ -32,6 +32,9 @@ struct LaunchOptions {
     int height = 24;
     std::optional<std::string> server;  // default: the fixture's SQLite folder
     std::map<std::string, std::optional<std::string>> env;
+    // The program runs under this command (a multiplexer), given before its path.
+    std::vector<std::string> under;
+    bool latin1 = false;  // the terminal is a Latin-1 one
 };
 
 class ProgramInTerminal : public ::testing::Test {

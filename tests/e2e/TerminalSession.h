@@ -30,6 +30,9 @@ struct SessionOptions {
     std::filesystem::path home;
     // Set in the program's environment (over the defaults); an empty optional unsets.
     std::map<std::string, std::optional<std::string>> env;
+    // A Latin-1 terminal: its keys send Latin-1 and it shows Latin-1 bytes as such. Tests
+    // still send and read the screen in UTF-8.
+    bool latin1 = false;
 };
 
 enum class Button { Left = 0, Middle = 1, Right = 2 };
@@ -124,6 +127,7 @@ class TerminalSession {
     std::pair<int, int> m_cursor{0, 0};
     int m_bells = 0;
     bool m_eof = false;
+    bool m_latin1 = false;
 };
 
 // Describes a wait status: "exit 0", "signal 15".

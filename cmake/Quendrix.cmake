@@ -1,7 +1,8 @@
 # Shared build helpers: warnings for our own code and one-line test registration.
 
 function(quendrix_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
+                                             -Woverloaded-virtual -Werror)
     # GCC 12 reports std::string concatenation as overlapping memcpy at -O3 (a known
     # false positive of its -Wrestrict), so optimised builds would fail on correct code.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")

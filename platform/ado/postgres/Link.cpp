@@ -210,6 +210,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
     if (m_lost)
         return declared;
     // The statement's own failure is what the caller hears of, not the clean-up's.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the clean-up overwrites it
     const std::string text = com::LastErrorText();
     Result cleanup;
     HRESULT hr = S_OK;

@@ -35,8 +35,9 @@ HRESULT Prepare(sqlite3* db) {
     if (result != SQLITE_ROW)
         return Fail(db, result);
     const unsigned char* current = sqlite3_column_text(mode.get(), 0);
-    const bool wal =
-        current != nullptr && std::strcmp(reinterpret_cast<const char*>(current), "wal") == 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libsqlite3's text is unsigned
+    const auto* name = reinterpret_cast<const char*>(current);
+    const bool wal = name != nullptr && std::strcmp(name, "wal") == 0;
     mode.reset();
     if (wal || sqlite3_db_readonly(db, "main") == 1)
         return S_OK;

@@ -421,6 +421,5 @@ LRESULT CWnd::NotifyParent(NMHDR& header) {
     header.idFrom = static_cast<UINT_PTR>(m_nID);
     if (!m_pParent)
         return 0;
-    return m_pParent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_nID),
-                                  PointerParam(&header));
+    return m_pParent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_nID), PointerParam(&header));
 }

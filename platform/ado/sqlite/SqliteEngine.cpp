@@ -12,9 +12,9 @@
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteSession.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/diagnostics/UserFolders.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
 namespace {

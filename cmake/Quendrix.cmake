@@ -10,6 +10,17 @@ function(quendrix_warnings target)
     endif()
 endfunction()
 
+# Hardened as Debian builds its packages. Fortification needs the optimiser, so a Debug
+# build (the sanitizer one among them) has everything but that.
+macro(quendrix_hardening)
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection
+                        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    add_link_options(-Wl,-z,relro,-z,now)
+endmacro()
+
 # A library of our own: quendrix_library(name [STATIC|INTERFACE] SOURCES ... DEPS ...)
 function(quendrix_library name)
     cmake_parse_arguments(ARG "INTERFACE" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})

@@ -13,25 +13,10 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/diagnostics/UserFolders.h"
 
 namespace ado::sqlite {
 namespace {
-// Creates every missing folder of `path` private to the user (mode 0700), as the data
-// folders of the XDG layout are.
-std::error_code MakeFolders(const std::filesystem::path& path) {
-    std::filesystem::path built;
-    for (const std::filesystem::path& part : path) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST)
-            continue;
-        return {errno, std::generic_category()};
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(path, error))
-        return std::make_error_code(std::errc::not_a_directory);
-    return {};
-}
-
 HRESULT CannotOpen(const std::string& what) {
     com::SetErrorInfo(DB_E_CANTCONNECT, what);
     return DB_E_CANTCONNECT;
@@ -78,7 +63,7 @@ class SqliteEngine final : public Engine {
         }
         if (m_directory.empty())
             return CannotOpen("no folder for the database (HOME is not set)");
-        if (const std::error_code error = MakeFolders(m_directory)) {
+        if (const std::error_code error = diag::MakePrivateFolders(m_directory)) {
             return CannotOpen("cannot create the data folder " + m_directory.string() + ": " +
                               error.message());
         }

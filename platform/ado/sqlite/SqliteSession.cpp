@@ -68,6 +68,8 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         return ADO_E_OBJECTCLOSED;
     }
     const std::wstring adapted = AdaptStatement(statement);
+    if (m_inserts.Run(m_db.get(), adapted))
+        return S_OK;
     const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -165,6 +167,7 @@ HRESULT SqliteSession::Rollback() {
 }
 
 HRESULT SqliteSession::Close() {
+    m_inserts.Clear();
     m_db.reset();
     return S_OK;
 }

@@ -54,8 +54,10 @@ TEST_F(ScreenTest, RedrawsAtOnceOnResizeAndAsksForMoreRoomWhenTooSmall) {
     EXPECT_FALSE(s.Find("Clear Fields")) << s.Text();
     // The notice wraps to any width: every word of it shows on 20 columns.
     s.Resize(20, 12);
-    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("this one is") && s.Find("20x12."); })) << s.Text();
-    EXPECT_TRUE(s.Find("Terminal too small") && s.Find("ignored.")) << s.Text();
+    // The whole notice, not only its first lines.
+    EXPECT_TRUE(s.WaitUntil([&] {
+        return s.Find("Terminal too small") && s.Find("20x12.") && s.Find("ignored.");
+    })) << s.Text();
     // An 80x24 terminal under a status line still shows the sheet whole.
     s.Resize(80, 23);
     // The whole frame, not only its first rows.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -20,6 +21,7 @@
 #include "platform/display/terminal/TerminalType.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModalLoop.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
 #include "platform/text/Codeset.h"
@@ -104,6 +106,8 @@ void EarlyEntry(int argc, char** argv, char**) {
     CheckTerminal();
     SetCharacterType();
     ado::RegisterClasses();
+    // A listing that never ends still lets the user close the program.
+    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
     display::SetDisplayFactory(MakeDisplay);
     afx::InitializeModule();
 }

@@ -12,6 +12,7 @@ struct State {
     std::mutex lock;
     Sink sink;
     std::vector<std::string> secrets;
+    std::string tag;
 };
 // Never destroyed: the store's teardown, itself a static object, still writes entries.
 State& TheState() {
@@ -62,7 +63,8 @@ std::filesystem::path LogPath() {
 void Write(std::string_view source, std::string_view text) {
     State& state = TheState();
     std::lock_guard guard(state.lock);
-    std::string entry = Now() + " " + std::string(source) + ": " + std::string(text);
+    std::string entry = Now() + " " + (state.tag.empty() ? "" : "[" + state.tag + "] ") +
+                        std::string(source) + ": " + std::string(text);
     entry = Masked(std::move(entry), state.secrets);
     for (char& c : entry) {
         if (static_cast<unsigned char>(c) < 0x20) c = ' ';
@@ -87,6 +89,12 @@ void RegisterSecret(std::string secret) {
     State& state = TheState();
     std::lock_guard guard(state.lock);
     state.secrets.push_back(std::move(secret));
+}
+
+void SetTag(std::string tag) {
+    State& state = TheState();
+    std::lock_guard guard(state.lock);
+    state.tag = std::move(tag);
 }
 
 Capture::Capture() {

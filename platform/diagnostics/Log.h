@@ -24,6 +24,10 @@ void RegisterSecret(std::string secret);
 
 std::filesystem::path LogPath();
 
+// A tag put before every later entry's source (a web session's id), so the entries of
+// programs sharing the log can be told apart. Empty: none.
+void SetTag(std::string tag);
+
 // Installs a capturing sink for the lifetime of the object.
 class Capture {
 public:

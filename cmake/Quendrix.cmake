@@ -40,3 +40,17 @@ function(quendrix_test name)
         set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
 endfunction()
+
+# A database engine of the data-access component:
+#   quendrix_ado_engine(name REGISTRATION file SOURCES ... DEPS ...)
+# The engine registers itself from REGISTRATION, which nothing refers to; so that file is
+# compiled on its own and goes, as an object, into every target that links quendrix_ado.
+function(quendrix_ado_engine name)
+    cmake_parse_arguments(ARG "" "REGISTRATION" "SOURCES;DEPS" ${ARGN})
+    quendrix_library(${name} SOURCES ${ARG_SOURCES} DEPS quendrix_ado_kit ${ARG_DEPS})
+    add_library(${name}_registration OBJECT ${ARG_REGISTRATION})
+    target_link_libraries(${name}_registration PRIVATE ${name})
+    quendrix_warnings(${name}_registration)
+    target_link_libraries(quendrix_ado PUBLIC ${name})
+    target_sources(quendrix_ado INTERFACE $<TARGET_OBJECTS:${name}_registration>)
+endfunction()

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/InitOrder.h"
@@ -36,7 +36,10 @@ void ReportError(HRESULT hr) {
     MessageBoxW(NULL, strError, NULL, MB_OK);
 }
 
-CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
+CMovieDatabase::CMovieDatabase() : CMovieDatabase(store::ReadConnectionSettings()) {}
+
+CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
+    : m_pConnection(NULL), m_pRecordset(NULL) {
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
@@ -53,10 +56,9 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
 
     VariantInit(&m_varConnection);
 
-    const store::ConnectionSettings settings = store::ReadConnectionSettings();
     const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
     if (!strQuotedPassword.empty())
-        diag::RegisterSecret(com::ToUtf8(strQuotedPassword));
+        diag::RegisterSecret(text::ToUtf8(strQuotedPassword));
 
     // The credentials travel only inside the connection string.
     BSTR bstrConnect = SysAllocString(store::BuildConnectionString(settings).c_str());
@@ -70,6 +72,7 @@ CMovieDatabase::CMovieDatabase() : m_pConnection(NULL), m_pRecordset(NULL) {
     SysFreeString(bstrPassword);
     SysFreeString(bstrUser);
     SysFreeString(bstrConnect);
+    m_bConnected = SUCCEEDED(hr);
     if (FAILED(hr)) {
         CString strMessage = CString(L"Could not connect to ") + CString(settings.server) +
                              CString(L".  Please contact the author.");
@@ -145,22 +148,41 @@ bool CMovieDatabase::Navigate(int nMode, int n) {
     return true;
 }
 
-// A failed step may have left the recordset on the row it started from, where EOF and
-// BOF still read false: a caller would take that row for the next one (and delete it).
-// The rows are closed instead, so this and every later step answers false until the
-// next NAV_OPEN.
+// A step past an end already reached fails with "no current record" and leaves the
+// recordset where it was (EOF or BOF reads true): no fault, the next step the other way
+// comes back. A step that fails while rows remain may have left the recordset on the row
+// it started from, where EOF and BOF still read false: a caller would take that row for
+// the next one (and delete it). Those rows are closed instead, so this and every later
+// step answers false until the next NAV_OPEN.
 bool CMovieDatabase::Step(bool bForward) {
     HRESULT hr = bForward ? m_pRecordset->MoveNext() : m_pRecordset->MovePrevious();
     com::ClearErrorInfo();
     if (SUCCEEDED(hr))
         return true;
+    // Closed rows (a fault closed them before) have no row to claim and nothing to close.
+    if (!IsOpen() || AtEnd(bForward))
+        return false;
     CString strCode;
     strCode.Format(L"%x", static_cast<unsigned>(hr));
     diag::Write("store", std::string("Navigate: ") + (bForward ? "MoveNext" : "MovePrevious") +
-                             " failed with " + com::ToUtf8(strCode.View()) +
-                             "; the rows are closed until the next NAV_OPEN");
-    CloseIfOpen();
+                             " failed with " + text::ToUtf8(strCode.View()) +
+                             " while rows remain; the rows are closed until the next NAV_OPEN");
+    hr = m_pRecordset->Close();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
     return false;
+}
+
+// Whether the end a failed step went towards is already reached. Unlike IsEOF and IsBOF,
+// a failed read counts as not reached, so the rows are closed rather than trusted.
+bool CMovieDatabase::AtEnd(bool bForward) {
+    VARIANT_BOOL bAtEnd = VARIANT_FALSE;
+    HRESULT hr = bForward ? m_pRecordset->get_EOF(&bAtEnd) : m_pRecordset->get_BOF(&bAtEnd);
+    if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+        return false;
+    }
+    return bAtEnd != VARIANT_FALSE;
 }
 
 bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
@@ -181,10 +203,10 @@ bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
         ReadValue(SUCCEEDED(hr) ? pFields : NULL, nColumn, &varValue);
         switch (nColumn) {
             case 0:
-                rec.m_strTitle = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strTitle, varValue);
                 break;
             case 1:
-                rec.m_strDesc = FieldValueAsText(varValue);
+                AssignFieldText(rec.m_strDesc, varValue);
                 break;
             case 2:
                 rec.m_nHour = FieldValueAsInt(varValue);
@@ -243,16 +265,31 @@ bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
         if (pFields != NULL)
             pFields->Release();
     }
-    // Without a delivered title the statement would name the wrong movies.
-    const bool bHaveTitle = SUCCEEDED(hr) && varValue.vt != VT_NULL && varValue.vt != VT_EMPTY;
+    // Only the title exactly as stored names the movie: anything else (no title, a NULL,
+    // text the engine had to change to deliver) would name other movies or none.
+    const bool bNoTitle = SUCCEEDED(hr) && (varValue.vt == VT_NULL || varValue.vt == VT_EMPTY);
     CString strTitle = FieldValueAsText(varValue);
     VariantClear(&varValue);
 
     CloseIfOpen();
 
-    if (!bHaveTitle) {
+    if (FAILED(hr)) {
+        // The read's code has been shown already.
         diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
                                  " could not be read; nothing deleted");
+        return false;
+    }
+    if (bNoTitle) {
+        diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
+                                 " has no title (NULL) to delete by; nothing deleted");
+        ReportError(ADO_E_DATACONVERSION);
+        return false;
+    }
+    if (hr != S_OK) {
+        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
+                                 " is not delivered exactly as stored (not valid text, a BLOB "
+                                 "or cut at the size bound); nothing deleted");
+        ReportError(ADO_E_CANTCONVERTVALUE);
         return false;
     }
     if (HoldsNul(strTitle)) {
@@ -276,6 +313,44 @@ bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
     CString strStatement;
     strStatement.Format(L"DELETE Video WHERE sTitle = '%s'", static_cast<LPCWSTR>(strTitle));
     return SUCCEEDED(SendStatement(strStatement));
+}
+
+bool CMovieDatabase::ReachedEnd() {
+    if (!HasInstances("ReachedEnd"))
+        return false;
+    return IsOpen() && IsEOF();
+}
+
+HRESULT CMovieDatabase::BeginTrans() {
+    if (!HasInstances("BeginTrans"))
+        return E_POINTER;
+    // Rows left open from a read would otherwise be ended by the transaction's start.
+    CloseIfOpen();
+    LONG lLevel = 0;
+    HRESULT hr = m_pConnection->BeginTrans(&lLevel);
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
+}
+
+HRESULT CMovieDatabase::CommitTrans() {
+    if (!HasInstances("CommitTrans"))
+        return E_POINTER;
+    CloseIfOpen();
+    HRESULT hr = m_pConnection->CommitTrans();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
+}
+
+HRESULT CMovieDatabase::RollbackTrans() {
+    if (!HasInstances("RollbackTrans"))
+        return E_POINTER;
+    CloseIfOpen();
+    HRESULT hr = m_pConnection->RollbackTrans();
+    if (FAILED(hr))
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    return hr;
 }
 
 // Every operation goes through both instances; a failed creation is answered here.

@@ -3,6 +3,7 @@
 
 #include "platform/ado/Ado.h"
 #include "store/Record.h"
+#include "store/Settings.h"
 
 // Modes of Navigate.
 inline constexpr int NAV_OPEN = 2;  // (re)open the movie rows and advance to row n
@@ -14,6 +15,8 @@ void ReportError(HRESULT hr);
 class CMovieDatabase {
   public:
     CMovieDatabase();
+    // A catalogue of its own on these settings, beside theDatabase (the target of a copy).
+    explicit CMovieDatabase(const store::ConnectionSettings& settings);
     ~CMovieDatabase();
     CMovieDatabase(const CMovieDatabase&) = delete;
     CMovieDatabase& operator=(const CMovieDatabase&) = delete;
@@ -25,12 +28,23 @@ class CMovieDatabase {
     // caller listed there).
     bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
 
+    // After Navigate answered false: true when the rows were read to their end, false when
+    // the query or a step failed on the way.
+    bool ReachedEnd();
+    // Whether Connection.Open succeeded at construction.
+    bool IsConnected() const { return m_bConnected; }
+    // Work that must land whole: the connection's own transaction around AddMovie calls.
+    HRESULT BeginTrans();
+    HRESULT CommitTrans();
+    HRESULT RollbackTrans();
+
   private:
     bool HasInstances(const char* operation) const;
     bool IsOpen();
     bool IsEOF();
     bool IsBOF();
     bool Step(bool bForward);
+    bool AtEnd(bool bForward);
     void CloseIfOpen();
     HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
     HRESULT SendStatement(const CString& strStatement);
@@ -38,6 +52,7 @@ class CMovieDatabase {
     Connection* m_pConnection;
     Recordset* m_pRecordset;
     VARIANT m_varConnection;
+    bool m_bConnected = false;
 };
 
 extern CMovieDatabase theDatabase;

@@ -76,6 +76,14 @@ CString FieldValueAsText(const VARIANT& value) {
     }
 }
 
+void AssignFieldText(CString& text, const VARIANT& value) {
+    if (value.vt == VT_BSTR) {
+        text.SetString(value.bstrVal, static_cast<int>(SysStringLen(value.bstrVal)));
+    } else {
+        text = FieldValueAsText(value);
+    }
+}
+
 int FieldValueAsInt(const VARIANT& value) {
     if (value.vt == VT_I4)
         return value.lVal;

@@ -7,5 +7,7 @@
 #include "platform/framework/CString.h"
 
 CString FieldValueAsText(const VARIANT& value);
+// The same into `text`, whose buffer is kept when it is large enough.
+void AssignFieldText(CString& text, const VARIANT& value);
 int FieldValueAsInt(const VARIANT& value);
 float FieldValueAsFloat(const VARIANT& value);

@@ -10,26 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/com/Text.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Utf8.h"
 
 namespace store {
 namespace {
 
 bool SameKey(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(*a) != lower(*b))
-            return false;
-    }
-    return *a == *b;
+    return text::EqualsNoCase(a, b);
 }
 
 int OnSetting(void* user, const char* section, const char* name, const char* value) {
     SettingsFile& file = *static_cast<SettingsFile*>(user);
     if (section[0] != '\0') {
-        file.notes.push_back("key \"" + com::ToPrintable(name) + "\" in section [" +
-                             com::ToPrintable(section) + "] ignored; the file has no sections");
+        file.notes.push_back("key \"" + text::ToPrintable(name) + "\" in section [" +
+                             text::ToPrintable(section) + "] ignored; the file has no sections");
         return 1;
     }
     std::optional<std::wstring>* target = nullptr;
@@ -41,10 +37,10 @@ int OnSetting(void* user, const char* section, const char* name, const char* val
         target = &file.password;
     }
     if (target == nullptr) {
-        file.notes.push_back("unknown key \"" + com::ToPrintable(name) + "\" ignored");
+        file.notes.push_back("unknown key \"" + text::ToPrintable(name) + "\" ignored");
         return 1;
     }
-    *target = com::FromUtf8(value);
+    *target = text::FromUtf8(value);
     return 1;
 }
 
@@ -54,7 +50,7 @@ void Note(const std::filesystem::path& path, const std::string& text) {
 
 void RegisterPassword(const std::wstring& password) {
     if (!password.empty())
-        diag::RegisterSecret(com::ToUtf8(password));
+        diag::RegisterSecret(text::ToUtf8(password));
 }
 
 // The file's text, or nothing when it is missing or unusable (then the log says why).
@@ -97,7 +93,7 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& own
 
 void Override(std::wstring& setting, const char* variable) {
     if (const char* value = std::getenv(variable))
-        setting = com::FromUtf8(value);
+        setting = text::FromUtf8(value);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ CPropPage2::CPropPage2() : CPropertyPage(CPropPage2::IDD, 0) {
     m_fRating = 0.0f;
     m_strTitle = L"";
     m_strDesc = L"";
+    m_bOnCurrent = false;
 }
 
 CPropPage2::~CPropPage2() {}
@@ -45,8 +46,10 @@ BOOL CPropPage2::OnSetActive() {
         m_strTitle = L"";
         m_strDesc = L"";
         UpdateData(FALSE);
+        m_bOnCurrent = false;
     } else {
-        if (!theDatabase.Navigate(NAV_OPEN, nCurrent))
+        m_bOnCurrent = theDatabase.Navigate(NAV_OPEN, nCurrent);
+        if (!m_bOnCurrent)
             ASSERT(FALSE);
         ShowCurrentMovie();
     }
@@ -67,30 +70,40 @@ void CPropPage2::ShowCurrentMovie() {
     UpdateData(FALSE);
 }
 
-// A failed step leaves the store past the end; stepping back puts it on the movie still
-// shown, so the next step the other way reaches the neighbour and the index stays true.
 void CPropPage2::OnNextMovie() {
-    if (theDatabase.Navigate(NAV_MOVE, 1)) {
-        ((CMovieApp*)AfxGetApp())->m_nCurrentMovie++;
-        ShowCurrentMovie();
-    } else if (!theDatabase.Navigate(NAV_MOVE, -1)) {
-        Reposition();
-    }
+    StepBy(1);
 }
 
 void CPropPage2::OnPreviousMovie() {
-    if (theDatabase.Navigate(NAV_MOVE, -1)) {
-        ((CMovieApp*)AfxGetApp())->m_nCurrentMovie--;
-        ShowCurrentMovie();
-    } else if (!theDatabase.Navigate(NAV_MOVE, 1)) {
-        Reposition();
-    }
+    StepBy(-1);
 }
 
-// The step back failed too (the store closes its rows when a step fails), so the store
-// has no place: it is positioned afresh on the movie at the index, which is shown again.
-void CPropPage2::Reposition() {
-    int nCurrent = ((CMovieApp*)AfxGetApp())->m_nCurrentMovie;
-    if (nCurrent >= 0 && theDatabase.Navigate(NAV_OPEN, nCurrent))
+// The index moves only together with the store's row, so the movie shown is always the
+// movie at the index.
+void CPropPage2::StepBy(int nBy) {
+    int& nCurrent = ((CMovieApp*)AfxGetApp())->m_nCurrentMovie;
+    if (!m_bOnCurrent) {
+        // The store stands on no row the index names (none was chosen, or positioning
+        // failed): a step from there would land on some movie under an index that is not
+        // its own. The store is positioned afresh instead: on the movie at the index, or
+        // with none chosen, on the first movie for Next Movie.
+        int nTarget = nCurrent >= 0 ? nCurrent : (nBy > 0 ? 0 : -1);
+        if (nTarget >= 0 && theDatabase.Navigate(NAV_OPEN, nTarget)) {
+            nCurrent = nTarget;
+            m_bOnCurrent = true;
+            ShowCurrentMovie();
+        }
+        return;
+    }
+    if (theDatabase.Navigate(NAV_MOVE, nBy)) {
+        nCurrent += nBy;
         ShowCurrentMovie();
+    } else if (!theDatabase.Navigate(NAV_MOVE, -nBy)) {
+        // A failed step leaves the store past the end, and the step back puts it on the
+        // movie still shown. That failed too (the store closed its rows): the store is
+        // positioned afresh on the movie at the index, which is shown again.
+        m_bOnCurrent = nCurrent >= 0 && theDatabase.Navigate(NAV_OPEN, nCurrent);
+        if (m_bOnCurrent)
+            ShowCurrentMovie();
+    }
 }

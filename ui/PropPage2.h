@@ -28,6 +28,10 @@ class CPropPage2 : public CPropertyPage {
     afx_msg void OnNextMovie();
     afx_msg void OnPreviousMovie();
     void ShowCurrentMovie();
-    void Reposition();
+    void StepBy(int nBy);
     DECLARE_MESSAGE_MAP()
+
+  private:
+    // The store's row is the movie at m_nCurrentMovie, shown on the page.
+    bool m_bOnCurrent;
 };

@@ -1,6 +1,7 @@
 #include "ui/PropPage3.h"
 
 #include "store/Database.h"
+#include "store/MovieRules.h"
 #include "store/Record.h"
 
 IMPLEMENT_DYNCREATE(CPropPage3, CPropertyPage)
@@ -19,15 +20,15 @@ void CPropPage3::DoDataExchange(CDataExchange* pDX) {
     CPropertyPage::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_RATING_SPIN, m_spinRating);
     DDX_Text(pDX, IDC_ADD_HOUR, m_nHour);
-    DDV_MinMaxInt(pDX, m_nHour, 0, 12);
+    DDV_MinMaxInt(pDX, m_nHour, store::kMinHour, store::kMaxHour);
     DDX_Text(pDX, IDC_ADD_MINUTE, m_nMinute);
-    DDV_MinMaxInt(pDX, m_nMinute, 0, 59);
+    DDV_MinMaxInt(pDX, m_nMinute, store::kMinMinute, store::kMaxMinute);
     DDX_Text(pDX, IDC_ADD_TITLE, m_strTitle);
-    DDV_MaxChars(pDX, m_strTitle, 255);
+    DDV_MaxChars(pDX, m_strTitle, store::kMaxTitleChars);
     DDX_Text(pDX, IDC_ADD_DESC, m_strDesc);
-    DDV_MaxChars(pDX, m_strDesc, 1024);
+    DDV_MaxChars(pDX, m_strDesc, store::kMaxDescChars);
     DDX_Text(pDX, IDC_ADD_RATING, m_fRating);
-    DDV_MinMaxFloat(pDX, m_fRating, 0.0f, 10.0f);
+    DDV_MinMaxFloat(pDX, m_fRating, store::kMinRating, store::kMaxRating);
 }
 
 BEGIN_MESSAGE_MAP(CPropPage3, CPropertyPage)

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ void Widen(const unsigned char* bytes, int size, std::wstring& out) {
     if (ascii) {
         out.assign(text.begin(), text.end());
     } else {
-        out = com::FromUtf8(text);
+        out = text::FromUtf8(text);
     }
 }
 

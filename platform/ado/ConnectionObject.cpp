@@ -8,8 +8,8 @@
 #include "platform/ado/Failure.h"
 #include "platform/ado/RecordsetObject.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace ado {
 
@@ -30,13 +30,15 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
                                LONG /*options*/) {
     com::ClearErrorInfo();
     if (m_session)
-        return Fail("Connection.Open", DB_E_OBJECTOPEN, "the connection is already open");
+        return ComponentFailure("Connection.Open", DB_E_OBJECTOPEN,
+                                "the connection is already open");
     ConnectionString parsed;
     std::size_t errorAt = 0;
     if (FAILED(ParseConnectionString(com::View(connectionString), parsed, errorAt))) {
         // The string holds the password: say where it went wrong, never what it says.
-        return Fail("Connection.Open", DB_E_BADINITSTRING,
-                    "malformed connection string at character " + std::to_string(errorAt + 1));
+        return ComponentFailure(
+            "Connection.Open", DB_E_BADINITSTRING,
+            "malformed connection string at character " + std::to_string(errorAt + 1));
     }
     ConnectionInfo info{parsed.Get(L"ViaDB Remote Server"), parsed.Get(L"Initial Catalog"),
                         parsed.Get(L"User ID"), parsed.Get(L"Password")};
@@ -45,18 +47,18 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
     if (SysStringLen(password) > 0)
         info.password = com::View(password);
     if (!info.password.empty())
-        diag::RegisterSecret(com::ToUtf8(info.password));
+        diag::RegisterSecret(text::ToUtf8(info.password));
 
     const std::string call =
-        "Connection.Open of server \"" + com::ToPrintable(com::ToUtf8(info.server)) + "\"";
+        "Connection.Open of server \"" + text::ToPrintable(text::ToUtf8(info.server)) + "\"";
     std::unique_ptr<Engine> engine;
     if (const HRESULT hr = ChooseEngine(info.server, engine); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     std::unique_ptr<Session> session;
     if (const HRESULT hr = engine->Open(info, session); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     if (!session)
-        return Fail(call, E_UNEXPECTED, "the engine opened no session");
+        return ComponentFailure(call, E_UNEXPECTED, "the engine opened no session");
     m_engine = std::move(engine);
     m_session = std::move(session);
     return S_OK;
@@ -69,17 +71,18 @@ void ConnectionObject::CloseSession() {
         m_recordsets.back()->Abandon();
     if (m_session) {
         if (const HRESULT hr = m_session->Close(); FAILED(hr))
-            Failed("Connection.Close", hr);
+            EngineFailure("Connection.Close", hr);
     }
     m_session.reset();
     m_engine.reset();
+    m_inTransaction = false;
 }
 
 HRESULT ConnectionObject::Close() {
     com::ClearErrorInfo();
     if (!m_session) {
-        return Fail("Connection.Close", ADO_E_OBJECTCLOSED,
-                    "operation is not allowed when the connection is closed");
+        return ComponentFailure("Connection.Close", ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
     }
     CloseSession();
     return S_OK;
@@ -88,9 +91,50 @@ HRESULT ConnectionObject::Close() {
 HRESULT ConnectionObject::get_State(LONG* state) {
     com::ClearErrorInfo();
     if (state == nullptr)
-        return Fail("Connection.State", E_POINTER, "no place for the state");
+        return ComponentFailure("Connection.State", E_POINTER, "no place for the state");
     *state = m_session ? adStateOpen : adStateClosed;
     return S_OK;
+}
+
+HRESULT ConnectionObject::BeginTrans(LONG* level) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return ComponentFailure("Connection.BeginTrans", ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
+    }
+    if (m_inTransaction) {
+        return ComponentFailure("Connection.BeginTrans", XACT_E_XTIONEXISTS,
+                                "a transaction is already open on this connection");
+    }
+    if (const HRESULT hr = m_session->Begin(); FAILED(hr))
+        return EngineFailure("Connection.BeginTrans", hr);
+    m_inTransaction = true;
+    if (level != nullptr)
+        *level = 1;
+    return S_OK;
+}
+
+HRESULT ConnectionObject::CommitTrans() {
+    return EndTransaction("Connection.CommitTrans", true);
+}
+
+HRESULT ConnectionObject::RollbackTrans() {
+    return EndTransaction("Connection.RollbackTrans", false);
+}
+
+// Whatever the engine answers, the transaction is over: a failed commit has rolled back.
+HRESULT ConnectionObject::EndTransaction(const char* call, bool commit) {
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
+    }
+    if (!m_inTransaction)
+        return ComponentFailure(call, XACT_E_NOTRANSACTION,
+                                "no transaction is open on this connection");
+    m_inTransaction = false;
+    const HRESULT hr = commit ? m_session->Commit() : m_session->Rollback();
+    return FAILED(hr) ? EngineFailure(call, hr) : S_OK;
 }
 
 void ConnectionObject::Attach(RecordsetObject* recordset) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado {
 
@@ -20,6 +20,9 @@ class ConnectionObject final : public com::Object<::Connection> {
     HRESULT Open(BSTR connectionString, BSTR userId, BSTR password, LONG options) override;
     HRESULT Close() override;
     HRESULT get_State(LONG* state) override;
+    HRESULT BeginTrans(LONG* level) override;
+    HRESULT CommitTrans() override;
+    HRESULT RollbackTrans() override;
 
     // For recordsets: the open session, or null.
     Session* OpenSession() const { return m_session.get(); }
@@ -31,10 +34,12 @@ class ConnectionObject final : public com::Object<::Connection> {
     ConnectionObject() = default;
     ~ConnectionObject() override;
     void CloseSession();
+    HRESULT EndTransaction(const char* call, bool commit);
 
     std::unique_ptr<Engine> m_engine;
     std::unique_ptr<Session> m_session;
     std::vector<RecordsetObject*> m_recordsets;
+    bool m_inTransaction = false;
 };
 
 }  // namespace ado

@@ -1,7 +1,7 @@
 #include "platform/ado/ConnectionString.h"
 
 #include "platform/ado/Ado.h"
-#include "platform/ado/AsciiCase.h"
+#include "platform/text/AsciiCase.h"
 
 namespace ado {
 namespace {
@@ -60,7 +60,7 @@ class Parser {
         m_at = equals + 1;
         if (name.empty())
             return false;
-        key = AsciiLower(name);
+        key = text::AsciiLower(name);
         return true;
     }
 
@@ -105,12 +105,12 @@ class Parser {
 }  // namespace
 
 std::wstring ConnectionString::Get(std::wstring_view key) const {
-    const auto found = values.find(AsciiLower(key));
+    const auto found = values.find(text::AsciiLower(key));
     return found == values.end() ? std::wstring() : found->second;
 }
 
 bool ConnectionString::Has(std::wstring_view key) const {
-    return values.contains(AsciiLower(key));
+    return values.contains(text::AsciiLower(key));
 }
 
 HRESULT ParseConnectionString(std::wstring_view text, ConnectionString& parsed,

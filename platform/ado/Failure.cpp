@@ -14,12 +14,12 @@ std::string Hex(HRESULT code) {
 }
 }  // namespace
 
-HRESULT Fail(std::string_view call, HRESULT code, std::string text) {
+HRESULT ComponentFailure(std::string_view call, HRESULT code, std::string text) {
     com::SetErrorInfo(code, std::move(text));
-    return Failed(call, code);
+    return EngineFailure(call, code);
 }
 
-HRESULT Failed(std::string_view call, HRESULT code) {
+HRESULT EngineFailure(std::string_view call, HRESULT code) {
     if (com::LastErrorText().empty()) {
         com::SetErrorInfo(code, "failed without a message");
     } else if (com::LastErrorCode() != code) {

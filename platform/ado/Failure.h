@@ -10,9 +10,9 @@
 namespace ado {
 
 // For a failure of the component itself: records `text` and logs it.
-HRESULT Fail(std::string_view call, HRESULT code, std::string text);
+HRESULT ComponentFailure(std::string_view call, HRESULT code, std::string text);
 
 // For a failure an engine already recorded: logs the recorded text with the call.
-HRESULT Failed(std::string_view call, HRESULT code);
+HRESULT EngineFailure(std::string_view call, HRESULT code);
 
 }  // namespace ado

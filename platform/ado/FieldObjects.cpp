@@ -9,34 +9,58 @@
 namespace ado {
 namespace {
 HRESULT Stale(std::string_view call) {
-    return Fail(call, ADO_E_OBJECTCLOSED, "the recordset these fields belong to was closed");
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                            "the recordset these fields belong to was closed");
+}
+
+// IUnknown and IDispatch besides the object's own interface.
+bool Answers(REFIID iid, REFIID own) {
+    return iid == own || iid == IID_IUnknown || iid == IID_IDispatch;
 }
 }  // namespace
 
-::Fields* FieldsObject::Make(RecordsetObject* recordset) {
-    return new FieldsObject(recordset);
-}
+FieldsObject::FieldsObject(RecordsetObject& recordset)
+    : m_recordset(recordset), m_opening(recordset.Opening()) {}
 
-FieldsObject::FieldsObject(RecordsetObject* recordset)
-    : m_recordset(recordset), m_opening(recordset->Opening()) {
-    m_recordset->AddRef();
-}
-
-FieldsObject::~FieldsObject() {
-    m_recordset->Release();
-}
+FieldsObject::~FieldsObject() = default;
 
 HRESULT FieldsObject::QueryInterface(REFIID iid, void** object) {
-    return AnswerQuery(iid, object, {IID_IDispatch, IID_Fields});
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (!Answers(iid, IID_Fields))
+        return E_NOINTERFACE;
+    *object = static_cast<::Fields*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG FieldsObject::AddRef() {
+    const ULONG refs = ++m_refs;
+    if (refs == 1)
+        m_recordset.AddRef();
+    return refs;
+}
+
+ULONG FieldsObject::Release() {
+    const ULONG left = --m_refs;
+    if (left == 0) {
+        // Last: the recordset's release may destroy it, and with it a collection it keeps.
+        RecordsetObject& recordset = m_recordset;
+        if (!m_kept)
+            delete this;
+        recordset.Release();
+    }
+    return left;
 }
 
 HRESULT FieldsObject::get_Count(LONG* count) {
     com::ClearErrorInfo();
     if (count == nullptr)
-        return Fail("Fields.Count", E_POINTER, "no place for the count");
-    if (!m_recordset->IsOpenAs(m_opening))
+        return ComponentFailure("Fields.Count", E_POINTER, "no place for the count");
+    if (!m_recordset.IsOpenAs(m_opening))
         return Stale("Fields.Count");
-    *count = m_recordset->ColumnCount();
+    *count = m_recordset.ColumnCount();
     return S_OK;
 }
 
@@ -44,43 +68,61 @@ HRESULT FieldsObject::get_Item(VARIANT index, Field** field) {
     constexpr std::string_view call = "Fields.Item";
     com::ClearErrorInfo();
     if (field == nullptr)
-        return Fail(call, E_POINTER, "no place for the field");
+        return ComponentFailure(call, E_POINTER, "no place for the field");
     *field = nullptr;
-    if (!m_recordset->IsOpenAs(m_opening))
+    if (!m_recordset.IsOpenAs(m_opening))
         return Stale(call);
     if (index.vt != VT_I4) {
-        return Fail(call, DISP_E_TYPEMISMATCH, "a column is chosen by its position (VT_I4)");
+        return ComponentFailure(call, DISP_E_TYPEMISMATCH,
+                                "a column is chosen by its position (VT_I4)");
     }
-    if (index.lVal < 0 || index.lVal >= m_recordset->ColumnCount()) {
-        return Fail(call, ADO_E_ITEMNOTFOUND,
-                    "no column at position " + std::to_string(index.lVal) + " of " +
-                        std::to_string(m_recordset->ColumnCount()));
+    const int columns = m_recordset.ColumnCount();
+    if (index.lVal < 0 || index.lVal >= columns) {
+        return ComponentFailure(call, ADO_E_ITEMNOTFOUND,
+                                "no column at position " + std::to_string(index.lVal) + " of " +
+                                    std::to_string(columns));
     }
-    *field = new FieldObject(m_recordset, m_opening, index.lVal);
+    if (m_items.empty())
+        m_items.resize(static_cast<std::size_t>(columns));
+    std::unique_ptr<FieldObject>& item = m_items[static_cast<std::size_t>(index.lVal)];
+    if (!item)
+        item = std::make_unique<FieldObject>(*this, index.lVal);
+    item->AddRef();
+    *field = item.get();
     return S_OK;
 }
 
-FieldObject::FieldObject(RecordsetObject* recordset, std::uint64_t opening, int index)
-    : m_recordset(recordset), m_opening(opening), m_index(index) {
-    m_recordset->AddRef();
-}
-
-FieldObject::~FieldObject() {
-    m_recordset->Release();
+HRESULT FieldsObject::ReadColumn(int index, VARIANT* value) {
+    if (!m_recordset.IsOpenAs(m_opening))
+        return Stale("Field.Value");
+    return m_recordset.ReadColumn(index, value);
 }
 
 HRESULT FieldObject::QueryInterface(REFIID iid, void** object) {
-    return AnswerQuery(iid, object, {IID_IDispatch, IID_Field});
+    if (object == nullptr)
+        return E_POINTER;
+    *object = nullptr;
+    if (!Answers(iid, IID_Field))
+        return E_NOINTERFACE;
+    *object = static_cast<::Field*>(this);
+    AddRef();
+    return S_OK;
+}
+
+ULONG FieldObject::AddRef() {
+    return m_fields.AddRef();
+}
+
+ULONG FieldObject::Release() {
+    return m_fields.Release();
 }
 
 HRESULT FieldObject::get_Value(VARIANT* value) {
     com::ClearErrorInfo();
     if (value == nullptr)
-        return Fail("Field.Value", E_POINTER, "no place for the value");
+        return ComponentFailure("Field.Value", E_POINTER, "no place for the value");
     VariantInit(value);
-    if (!m_recordset->IsOpenAs(m_opening))
-        return Stale("Field.Value");
-    return m_recordset->ReadColumn(m_index, value);
+    return m_fields.ReadColumn(m_index, value);
 }
 
 }  // namespace ado

@@ -7,10 +7,10 @@
 namespace ado {
 namespace {
 HRESULT Closed(std::string_view call) {
-    return Fail(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
 }
 HRESULT NoRecord(std::string_view call) {
-    return Fail(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
+    return ComponentFailure(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
 }
 }  // namespace
 
@@ -21,6 +21,17 @@ HRESULT RecordsetObject::Create(IUnknown** created) {
 
 RecordsetObject::~RecordsetObject() {
     Abandon();
+    if (m_fields != nullptr)
+        ForgetFields();
+}
+
+// A held collection belongs to an earlier opening and now looks after itself.
+void RecordsetObject::ForgetFields() {
+    if (m_fields->Held())
+        m_fields->Disown();
+    else
+        delete m_fields;
+    m_fields = nullptr;
 }
 
 HRESULT RecordsetObject::QueryInterface(REFIID iid, void** object) {
@@ -33,9 +44,9 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     constexpr std::string_view call = "Recordset.Open";
     com::ClearErrorInfo();
     if (m_cursor)
-        return Fail(call, DB_E_OBJECTOPEN, "the recordset is already open");
+        return ComponentFailure(call, DB_E_OBJECTOPEN, "the recordset is already open");
     if (source.vt != VT_BSTR) {
-        return Fail(call, ADO_E_INVALIDARGUMENT, "the source must be the statement text");
+        return ComponentFailure(call, ADO_E_INVALIDARGUMENT, "the source must be the statement text");
     }
     // Only a Connection of this component can run statements; anything else (another
     // class registered under the id, a connection string) is refused.
@@ -44,22 +55,23 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
         connection = dynamic_cast<ConnectionObject*>(activeConnection.pdispVal);
     }
     if (connection == nullptr || connection->OpenSession() == nullptr) {
-        return Fail(call, ADO_E_INVALIDCONNECTION,
+        return ComponentFailure(call, ADO_E_INVALIDCONNECTION,
                     "the active connection is not an open connection of this component");
     }
     std::unique_ptr<Cursor> rows;
     const std::wstring statement(com::View(source.bstrVal));
     if (const HRESULT hr = connection->OpenSession()->Execute(statement, rows); FAILED(hr)) {
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     }
     if (!rows)
         return S_OK;  // not a query: the recordset stays closed
     bool onRow = false;
     if (const HRESULT hr = rows->Next(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     connection->AddRef();
     m_connection = com::Ptr<ConnectionObject>(connection);
     m_cursor = std::move(rows);
+    m_columns = m_cursor->ColumnCount();
     connection->Attach(this);
     ++m_opening;
     m_bof = !onRow;
@@ -93,7 +105,7 @@ HRESULT RecordsetObject::MoveNext() {
         return NoRecord(call);
     bool onRow = false;
     if (const HRESULT hr = m_cursor->Next(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     m_bof = m_bof && !onRow;
     m_eof = !onRow;
     return S_OK;
@@ -108,7 +120,7 @@ HRESULT RecordsetObject::MovePrevious() {
         return NoRecord(call);
     bool onRow = false;
     if (const HRESULT hr = m_cursor->Previous(onRow); FAILED(hr))
-        return Failed(call, hr);
+        return EngineFailure(call, hr);
     m_eof = m_eof && !onRow;
     m_bof = !onRow;
     return S_OK;
@@ -117,7 +129,7 @@ HRESULT RecordsetObject::MovePrevious() {
 HRESULT RecordsetObject::get_EOF(VARIANT_BOOL* atEnd) {
     com::ClearErrorInfo();
     if (atEnd == nullptr)
-        return Fail("Recordset.EOF", E_POINTER, "no place for the answer");
+        return ComponentFailure("Recordset.EOF", E_POINTER, "no place for the answer");
     if (!m_cursor)
         return Closed("Recordset.EOF");
     *atEnd = m_eof ? VARIANT_TRUE : VARIANT_FALSE;
@@ -127,7 +139,7 @@ HRESULT RecordsetObject::get_EOF(VARIANT_BOOL* atEnd) {
 HRESULT RecordsetObject::get_BOF(VARIANT_BOOL* atStart) {
     com::ClearErrorInfo();
     if (atStart == nullptr)
-        return Fail("Recordset.BOF", E_POINTER, "no place for the answer");
+        return ComponentFailure("Recordset.BOF", E_POINTER, "no place for the answer");
     if (!m_cursor)
         return Closed("Recordset.BOF");
     *atStart = m_bof ? VARIANT_TRUE : VARIANT_FALSE;
@@ -137,7 +149,7 @@ HRESULT RecordsetObject::get_BOF(VARIANT_BOOL* atStart) {
 HRESULT RecordsetObject::get_State(LONG* state) {
     com::ClearErrorInfo();
     if (state == nullptr)
-        return Fail("Recordset.State", E_POINTER, "no place for the state");
+        return ComponentFailure("Recordset.State", E_POINTER, "no place for the state");
     *state = m_cursor ? adStateOpen : adStateClosed;
     return S_OK;
 }
@@ -145,11 +157,16 @@ HRESULT RecordsetObject::get_State(LONG* state) {
 HRESULT RecordsetObject::get_Fields(Fields** fields) {
     com::ClearErrorInfo();
     if (fields == nullptr)
-        return Fail("Recordset.Fields", E_POINTER, "no place for the fields");
+        return ComponentFailure("Recordset.Fields", E_POINTER, "no place for the fields");
     *fields = nullptr;
     if (!m_cursor)
         return Closed("Recordset.Fields");
-    *fields = FieldsObject::Make(this);
+    if (m_fields != nullptr && m_fields->Opening() != m_opening)
+        ForgetFields();
+    if (m_fields == nullptr)
+        m_fields = new FieldsObject(*this);
+    m_fields->AddRef();
+    *fields = m_fields;
     return S_OK;
 }
 
@@ -159,9 +176,9 @@ HRESULT RecordsetObject::ReadColumn(int index, VARIANT* value) {
         return Closed(call);
     if (m_bof || m_eof)
         return NoRecord(call);
-    if (const HRESULT hr = m_cursor->Column(index, value); FAILED(hr))
-        return Failed(call, hr);
-    return S_OK;
+    // A success other than S_OK marks a value not delivered exactly as stored.
+    const HRESULT hr = m_cursor->Column(index, value);
+    return FAILED(hr) ? EngineFailure(call, hr) : hr;
 }
 
 }  // namespace ado

@@ -7,9 +7,11 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/ConnectionObject.h"
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado {
+
+class FieldsObject;
 
 class RecordsetObject final : public com::Object<::Recordset> {
   public:
@@ -33,18 +35,22 @@ class RecordsetObject final : public com::Object<::Recordset> {
     // has its own number.
     std::uint64_t Opening() const { return m_opening; }
     bool IsOpenAs(std::uint64_t opening) const { return m_cursor && m_opening == opening; }
-    int ColumnCount() const { return m_cursor ? m_cursor->ColumnCount() : 0; }
+    int ColumnCount() const { return m_cursor ? m_columns : 0; }
     HRESULT ReadColumn(int index, VARIANT* value);
 
   private:
     RecordsetObject() = default;
     ~RecordsetObject() override;
+    void ForgetFields();
 
     com::Ptr<ConnectionObject> m_connection;
     std::unique_ptr<Cursor> m_cursor;
     bool m_bof = false;
     bool m_eof = false;
+    int m_columns = 0;  // the cursor's, asked once
     std::uint64_t m_opening = 0;
+    // The Fields of an opening, made on its first get_Fields; kept while unheld.
+    FieldsObject* m_fields = nullptr;
 };
 
 }  // namespace ado

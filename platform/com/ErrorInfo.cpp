@@ -10,6 +10,9 @@ struct LastError {
 // store's teardown (a static object) still calls the component: from then on the thread
 // uses a record that is never destroyed.
 thread_local bool t_destroyed = false;
+// Whether the thread has anything to clear; a plain flag, so the common case of
+// ClearErrorInfo reaches no thread-local object that must be constructed first.
+thread_local bool t_recorded = false;
 struct ThreadRecord {
     LastError last;
     ~ThreadRecord() { t_destroyed = true; }
@@ -26,6 +29,7 @@ LastError& Last() {
 }  // namespace
 
 void SetErrorInfo(HRESULT code, std::string text) {
+    t_recorded = true;
     Last().code = code;
     Last().text = std::move(text);
 }
@@ -33,6 +37,9 @@ void SetErrorInfo(HRESULT code, std::string text) {
 // Called at the start of every component call, so it must cost next to nothing when
 // there is nothing to clear.
 void ClearErrorInfo() {
+    if (!t_recorded)
+        return;
+    t_recorded = false;
     LastError& last = Last();
     last.code = S_OK;
     if (!last.text.empty()) last.text.clear();

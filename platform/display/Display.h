@@ -157,17 +157,3 @@ char32_t Printable(char32_t c);
 
 }  // namespace display
 
-#include <functional>
-#include <memory>
-
-namespace display {
-// The display everything is drawn on. It is made on first use, so the terminal is set up
-// only when something is first shown (which may be a message box before any window).
-using DisplayFactory = std::function<std::unique_ptr<Display>()>;
-void SetDisplayFactory(DisplayFactory factory);
-// Makes the display on the first call; nullptr when no factory is set or it failed.
-Display* CurrentDisplay();
-// Restores and destroys the current display (at exit); the next CurrentDisplay() makes
-// a new one.
-void ResetDisplay();
-}  // namespace display

@@ -3,30 +3,27 @@
 // --help and --version, refuses to start without a terminal, and sets up the platform.
 // main then hands over to the program's WinMain and puts the terminal back afterwards.
 
-#include <langinfo.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <climits>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
-#include <charconv>
 #include <vector>
 
 #include "platform/ado/Ado.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/display/web/WebDisplay.h"
+#include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
-#if __has_include("platform/framework/Module.h")
-#include "platform/framework/Module.h"
-#define QUENDRIX_HAS_MODULE 1
-#endif
+#include "platform/text/Codeset.h"
 
 namespace {
 
@@ -35,6 +32,7 @@ constexpr int kExitUsage = 2;
 
 char theModule;  // what the instance handle stands for
 bool theDisplayFailed = false;
+bool theCommand = false;  // a command runs instead of the sheet
 
 void Print(std::FILE* stream, const std::string& text) {
     std::fputs(text.c_str(), stream);
@@ -117,17 +115,12 @@ void TakeOptions(int argc, char** argv) {
     }
 }
 
-bool Utf8Characters() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 // The character type of the user's locale, UTF-8 whatever it says, so widths and the
 // terminal agree. Numbers keep the C locale.
 void SetCharacterType() {
-    std::setlocale(LC_CTYPE, "");
-    if (!Utf8Characters())
-        std::setlocale(LC_CTYPE, "C.UTF-8");
+    if (!text::UseUtf8Characters())
+        diag::Write("entry",
+                    "no UTF-8 character type available; text outside ASCII may show wrongly");
 }
 
 std::unique_ptr<display::Display> MakeDisplay() {
@@ -141,9 +134,15 @@ void EarlyEntry(int argc, char** argv, char**) {
     if (TakeSessionOption(argc, argv)) {
         SetCharacterType();
         ado::RegisterClasses();
-#ifdef QUENDRIX_HAS_MODULE
         afx::InitializeModule();
-#endif
+        return;
+    }
+    // A command takes its own options, needs no terminal and shows no sheet: its
+    // message boxes (a failed connection) go to standard error.
+    if (argc > 1 && argv[1] != nullptr && entry::IsProgramCommand(argv[1])) {
+        theCommand = true;
+        SetCharacterType();
+        ado::RegisterClasses();
         return;
     }
     TakeOptions(argc, argv);
@@ -155,9 +154,7 @@ void EarlyEntry(int argc, char** argv, char**) {
     SetCharacterType();
     ado::RegisterClasses();
     display::SetDisplayFactory(MakeDisplay);
-#ifdef QUENDRIX_HAS_MODULE
     afx::InitializeModule();
-#endif
 }
 
 // Runs before every init_priority(1001) and later static constructor (AFX_INIT_PLATFORM
@@ -167,8 +164,10 @@ __attribute__((section(".init_array.01000"), used)) void (*theEarlyEntry)(int, c
 
 }  // namespace
 
-int main(int, char**) {
-    // The program never reads its command line; every argument was taken above.
+int main(int argc, char** argv) {
+    if (theCommand)
+        return entry::RunProgramCommand(argc, argv);
+    // The sheet never reads its command line; every argument was taken above.
     wchar_t commandLine[] = L"";
     const int result =
         WinMain(reinterpret_cast<HINSTANCE>(&theModule), nullptr, commandLine, SW_SHOWNORMAL);

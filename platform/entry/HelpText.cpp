@@ -4,11 +4,18 @@ namespace entry {
 
 std::string HelpText() {
     return R"(Usage: quendrix [--help | --version]
-       quendrix --web[=ADDR:PORT] [--tls-cert=FILE --tls-key=FILE] [--max-sessions=N]
+  or:  quendrix import|export|copy [OPTION]... [FILE]
+  or:  quendrix --web[=ADDR:PORT] [--tls-cert=FILE --tls-key=FILE] [--max-sessions=N]
 
 Quendrix is a movie catalogue for the terminal. One sheet with three tabs lists
 every movie with its rating (Overview), shows the movies one at a time (View
 Movies) and adds new ones (Add Movie).
+
+Commands, on the same settings (each has its own --help):
+  import FILE...     add the movies of Quendrix CSV or JSON files, or of IMDb
+                     and Letterboxd exports, all or nothing
+  export [FILE]      write the whole catalogue as CSV or JSON (default: stdout)
+  copy --to=SERVER   copy the whole catalogue onto another server
 
 On a phone: --web serves the same sheet to a touch browser (default address
 127.0.0.1:8080; --web=0.0.0.0:8080 for phones on the same network). It prints

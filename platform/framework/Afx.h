@@ -16,29 +16,5 @@
 #include "platform/framework/Resource.h"
 #include "platform/framework/Types.h"
 #include "platform/framework/WinMain.h"
-#include "platform/shell/Shell.h"
-
-// The controls (platform/framework/controls/): one umbrella header when it exists,
-// otherwise each control's own.
-#if __has_include("platform/framework/controls/Controls.h")
 #include "platform/framework/controls/Controls.h"
-#else
-#if __has_include("platform/framework/controls/ListViewTypes.h")
-#include "platform/framework/controls/ListViewTypes.h"
-#endif
-#if __has_include("platform/framework/controls/CEdit.h")
-#include "platform/framework/controls/CEdit.h"
-#endif
-#if __has_include("platform/framework/controls/CButton.h")
-#include "platform/framework/controls/CButton.h"
-#endif
-#if __has_include("platform/framework/controls/CStatic.h")
-#include "platform/framework/controls/CStatic.h"
-#endif
-#if __has_include("platform/framework/controls/CListCtrl.h")
-#include "platform/framework/controls/CListCtrl.h"
-#endif
-#if __has_include("platform/framework/controls/CSpinButtonCtrl.h")
-#include "platform/framework/controls/CSpinButtonCtrl.h"
-#endif
-#endif
+#include "platform/shell/Shell.h"

@@ -1,10 +1,11 @@
 #include "platform/framework/CDialog.h"
 
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/CDataExchange.h"
 #include "platform/framework/ModalLoop.h"
-#include "platform/framework/Module.h"
+#include "platform/framework/ControlRegistry.h"
 #include "platform/framework/Resource.h"
 #include "platform/framework/WindowSystem.h"
 

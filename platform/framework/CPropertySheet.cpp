@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/framework/ModalLoop.h"
 #include "platform/framework/Resource.h"
 #include "platform/framework/SheetChrome.h"

@@ -22,13 +22,12 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
             continue;
         }
         while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
-        bool narrow = false, wide = false;
+        bool narrow = false;
         if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
             narrow = true;
             ++p;
         } else if (*p == L'l' && (p[1] == L's' || p[1] == L'c')) {
-            wide = true;
-            ++p;
+            ++p;  // already wide: the l is put back below
         } else {
             while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
         }
@@ -49,7 +48,6 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
                 out += *p;
                 break;
         }
-        (void)wide;
     }
     return out;
 }

@@ -38,6 +38,12 @@ public:
     const std::wstring& Str() const { return m_text; }
     std::wstring_view View() const { return m_text; }
 
+    // Keeps the buffer when it is large enough: a string read again and again, row after
+    // row, is not allocated anew each time.
+    void SetString(const wchar_t* text, int length) {
+        m_text.assign(text ? text : L"", text && length > 0 ? static_cast<std::size_t>(length) : 0);
+    }
+
     int GetLength() const { return static_cast<int>(m_text.size()); }
     bool IsEmpty() const { return m_text.empty(); }
     void Empty() { m_text.clear(); }

@@ -2,7 +2,7 @@
 
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/ModalLoop.h"
-#include "platform/framework/Module.h"
+#include "platform/framework/ModuleSetup.h"
 
 IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 

@@ -6,10 +6,11 @@
 //
 // How a control plugs in (the controls in platform/framework/controls/ do this):
 //  - Derive from CWnd. A dialog creates each control of its template through the class
-//    registered for the template's window class (afx::RegisterControlClass, Module.h;
-//    the standard ones are registered by afx::controls::RegisterStandardControls(),
-//    declared in platform/framework/controls/Controls.h, which the framework calls
-//    before the first control is made when that header exists);
+//    registered for the template's window class (afx::RegisterControlClass,
+//    ControlRegistry.h; the standard ones are registered by
+//    afx::controls::RegisterStandardControls(), declared in
+//    platform/framework/controls/Controls.h, which the registry calls before the first
+//    class is looked up or added);
 //    DDX_Control then lets a member object of the same class take over that window and
 //    its handle. Either way OnControlCreated() runs once the window has its handle, id,
 //    style, text, rectangle (cells, relative to the parent) and parent, and every

@@ -1,18 +1,12 @@
-// The window classes that templates name, and the controls they are made with.
+#include "platform/framework/ControlRegistry.h"
 
-#include <algorithm>
-#include <cwctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/framework/CWnd.h"
-#include "platform/framework/Module.h"
-
-#if __has_include("platform/framework/controls/Controls.h")
 #include "platform/framework/controls/Controls.h"
-#define AFX_HAVE_STANDARD_CONTROLS 1
-#endif
+#include "platform/text/AsciiCase.h"
 
 namespace afx {
 namespace {
@@ -27,15 +21,9 @@ Registry& TheRegistry() {
     return registry;
 }
 
-std::wstring Lower(std::wstring_view text) {
-    std::wstring out(text);
-    std::transform(out.begin(), out.end(), out.begin(), [](wchar_t c) { return std::towlower(c); });
-    return out;
-}
-
 void Put(std::wstring_view windowClass, ControlFactory factory) {
     auto& classes = TheRegistry().classes;
-    const std::wstring key = Lower(windowClass);
+    const std::wstring key = text::AsciiLower(windowClass);
     for (auto& entry : classes) {
         if (entry.first == key) {
             entry.second = std::move(factory);
@@ -51,9 +39,7 @@ void EnsureStandard() {
     if (registry.standardDone)
         return;
     registry.standardDone = true;
-#ifdef AFX_HAVE_STANDARD_CONTROLS
     controls::RegisterStandardControls();
-#endif
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ void RegisterControlClass(std::wstring_view windowClass, ControlFactory factory)
 
 std::unique_ptr<CWnd> CreateControl(std::wstring_view windowClass) {
     EnsureStandard();
-    const std::wstring key = Lower(windowClass);
+    const std::wstring key = text::AsciiLower(windowClass);
     for (const auto& [name, factory] : TheRegistry().classes) {
         if (name == key && factory)
             return factory();

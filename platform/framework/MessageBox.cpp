@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/com/Text.h"
+#include "platform/display/CurrentDisplay.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/CWnd.h"
 #include "platform/framework/ModalLoop.h"
@@ -114,7 +115,7 @@ class MessageBoxWindow : public CWnd {
 int ShowMessageBox(const shell::MessageBoxRequest& request) {
     if (!display::CurrentDisplay())
         return shell::DefaultMessageBox(request);
-    diag::Write("message box", com::ToUtf8(request.text));
+    diag::Write("message box", text::ToUtf8(request.text));
     MessageBoxWindow box(request.text,
                          request.caption.empty() ? shell::DefaultCaption() : request.caption);
     box.Open();

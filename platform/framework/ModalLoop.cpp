@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/framework/InputRouter.h"
 #include "platform/framework/WindowSystem.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "platform/diagnostics/Log.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace shell {
 namespace {
@@ -21,9 +21,9 @@ Handlers& TheHandlers() {
 }  // namespace
 
 int DefaultMessageBox(const MessageBoxRequest& request) {
-    const std::string text = com::ToUtf8(request.text);
+    const std::string text = text::ToUtf8(request.text);
     diag::Write("message box", text);
-    std::fprintf(stderr, "quendrix: %s\n", com::ToPrintable(text).c_str());
+    std::fprintf(stderr, "quendrix: %s\n", text::ToPrintable(text).c_str());
     return IDOK;
 }
 

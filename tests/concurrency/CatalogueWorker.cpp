@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/framework/InitOrder.h"
 #include "platform/shell/Shell.h"
 #include "store/Database.h"
@@ -54,7 +54,7 @@ Recording theRecording AFX_INIT_APPLICATION;
 std::string BoxesSince(std::size_t from) {
     std::string all;
     for (std::size_t i = from; i < theRecording.boxes.size(); ++i)
-        all += (all.empty() ? "" : "|") + com::ToUtf8(theRecording.boxes[i]);
+        all += (all.empty() ? "" : "|") + text::ToUtf8(theRecording.boxes[i]);
     return all;
 }
 
@@ -71,14 +71,14 @@ std::string DeletedTitle(std::size_t from) {
              at = title.find(L"''", at + 1)) {
             title.erase(at, 1);
         }
-        return com::ToUtf8(title);
+        return text::ToUtf8(title);
     }
     return "-";
 }
 
 CMovieRecord Movie(const std::string& title, int round) {
     CMovieRecord rec;
-    rec.m_strTitle = CString(com::FromUtf8(title));
+    rec.m_strTitle = CString(text::FromUtf8(title));
     rec.m_strDesc = CString(L"Round " + std::to_wstring(round) + L", it's the worker's own.");
     rec.m_nHour = round % 13;
     rec.m_nMinute = round % 60;
@@ -94,7 +94,7 @@ std::pair<int, std::string> FindOwn(const std::string& prefix) {
         CMovieRecord rec;
         if (!theDatabase.GetCurrentMovie(rec))
             break;
-        const std::string title = com::ToUtf8(rec.m_strTitle.View());
+        const std::string title = text::ToUtf8(rec.m_strTitle.View());
         if (title.starts_with(prefix))
             return {row, title};
         ++row;
@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
             continue;
         const std::size_t statements = FaultInjector::Instance().Statements().size();
         // As the Overview page deletes: the row and the title it lists there.
-        const bool deleted = theDatabase.DeleteMovie(row, com::FromUtf8(seen).c_str());
+        const bool deleted = theDatabase.DeleteMovie(row, text::FromUtf8(seen).c_str());
         log << "delete\t" << row << "\t" << seen << "\t" << DeletedTitle(statements) << "\t"
             << deleted << "\t" << BoxesSince(boxes) << "\n";
     }

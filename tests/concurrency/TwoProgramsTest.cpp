@@ -21,9 +21,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
-#include "tests/ado/postgres/PgTestServer.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/store/Movies.h"
 #include "tests/store/Recorders.h"
 #include "tests/support/FaultyEngine.h"
@@ -202,9 +202,9 @@ TEST_F(TwoProgramsTest, OnOneSqliteFile) {
 TEST_F(TwoProgramsTest, OnOnePostgresDatabase) {
     QUENDRIX_REQUIRE_PG();
     pg_test::TestSchema schema;
-    ::setenv("QUENDRIX_SERVER", ("faulty:" + com::ToUtf8(pg_test::Server())).c_str(), 1);
-    ::setenv("QUENDRIX_USER", com::ToUtf8(pg_test::User()).c_str(), 1);
-    ::setenv("QUENDRIX_PASSWORD", com::ToUtf8(pg_test::Password()).c_str(), 1);
+    ::setenv("QUENDRIX_SERVER", ("faulty:" + text::ToUtf8(pg_test::Server())).c_str(), 1);
+    ::setenv("QUENDRIX_USER", text::ToUtf8(pg_test::User()).c_str(), 1);
+    ::setenv("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()).c_str(), 1);
     const std::vector<std::vector<Line>> logs = RunWorkers();
 
     // The table as the next program to start would list it.
@@ -214,7 +214,7 @@ TEST_F(TwoProgramsTest, OnOnePostgresDatabase) {
     {
         CMovieDatabase db;
         for (const std::wstring& title : testing_support::Titles(db))
-            titles.push_back(com::ToUtf8(title));
+            titles.push_back(text::ToUtf8(title));
     }
     EXPECT_TRUE(recorders.boxes.empty()) << "reading the table back failed";
     const Tally tally = CheckLogs(logs, titles);

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "tests/e2e/AppTest.h"
+#include "tests/e2e/ProgramInTerminal.h"
 
 namespace e2e {
 namespace {
@@ -32,7 +32,7 @@ std::string Snapshot(const TerminalSession& s) {
     return out.str();
 }
 
-class HostileScreenTest : public AppTest {
+class HostileScreenTest : public ProgramInTerminal {
   protected:
     // Dozens of resizes with hardly a pause, many below 80x24, ending at kFinal. Once in
     // the middle the notice must have shown.

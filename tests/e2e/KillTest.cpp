@@ -22,7 +22,7 @@
 #include <regex>
 #include <stdexcept>
 
-#include "tests/e2e/AppTest.h"
+#include "tests/e2e/ProgramInTerminal.h"
 
 extern char** environ;
 
@@ -126,7 +126,7 @@ void Exec(sqlite3* db, const char* sql) {
     }
 }
 
-class SqliteKillTest : public AppTest {
+class SqliteKillTest : public ProgramInTerminal {
   protected:
     // The ballast is made once for the run and copied into each test's folder.
     static void SetUpTestSuite() {
@@ -412,7 +412,7 @@ struct StopCase {
     friend void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
 };
 
-class PostgresStopTest : public AppTest, public testing::WithParamInterface<StopCase> {
+class PostgresStopTest : public ProgramInTerminal, public testing::WithParamInterface<StopCase> {
   protected:
     static void SetUpTestSuite() {
         if (std::getenv("QUENDRIX_TEST_PG_SERVER") != nullptr)

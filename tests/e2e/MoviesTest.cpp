@@ -1,14 +1,14 @@
 // The real program, used as a person would: adding, selecting, browsing and deleting
 // movies with keyboard and mouse, checked on the screen and in the database file.
 
-#include "tests/e2e/AppTest.h"
+#include "tests/e2e/ProgramInTerminal.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-class MoviesTest : public AppTest {
+class MoviesTest : public ProgramInTerminal {
   protected:
     // Shows the page of the tab and waits for a text only that page has.
     static bool ShowPage(TerminalSession& s, char digit, const std::string& mark) {

@@ -3,14 +3,14 @@
 
 #include <signal.h>
 
-#include "tests/e2e/AppTest.h"
+#include "tests/e2e/ProgramInTerminal.h"
 
 namespace e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-class ScreenTest : public AppTest {
+class ScreenTest : public ProgramInTerminal {
   protected:
     static void ExpectRestored(TerminalSession& s) {
         EXPECT_FALSE(s.AltScreen()) << "still on the alternate screen";

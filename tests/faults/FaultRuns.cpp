@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace faults {
 
@@ -20,7 +20,7 @@ std::string Hex(HRESULT code) {
 
 std::optional<std::wstring> ExpectedBox(const InjectedFault& fault,
                                         const std::wstring& connectionMessage) {
-    const std::wstring code = com::FromUtf8(Hex(fault.code));
+    const std::wstring code = text::FromUtf8(Hex(fault.code));
     switch (fault.call) {
         case EngineCall::Open:
             return connectionMessage;
@@ -45,7 +45,7 @@ std::string Boxes(const std::vector<std::wstring>& boxes) {
         return "no box";
     std::string all;
     for (const std::wstring& box : boxes)
-        all += (all.empty() ? "box " : " + box ") + com::ToUtf8(box);
+        all += (all.empty() ? "box " : " + box ") + text::ToUtf8(box);
     return all;
 }
 

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MovieApp.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/controls/CListCtrl.h"
@@ -65,7 +65,7 @@ struct Shown {
 Shown ViewPage() {
     Shown shown;
     for (int id : {IDC_VIEW_TITLE, IDC_VIEW_DESC, IDC_VIEW_HOUR, IDC_VIEW_MINUTE, IDC_VIEW_RATING})
-        shown.fields.push_back(com::ToUtf8(ScriptDriver::ControlText(id)));
+        shown.fields.push_back(text::ToUtf8(ScriptDriver::ControlText(id)));
     return shown;
 }
 
@@ -112,8 +112,8 @@ std::string ListMismatch(const std::vector<Movie>& rows, const RunResult* fault)
     int faulted = 0;
     for (int i = 0; i < count; ++i) {
         const Movie& movie = rows[static_cast<std::size_t>(i)];
-        const std::string title = com::ToUtf8(list->GetItemText(i, 0).Str());
-        const std::string rating = com::ToUtf8(list->GetItemText(i, 1).Str());
+        const std::string title = text::ToUtf8(list->GetItemText(i, 0).Str());
+        const std::string rating = text::ToUtf8(list->GetItemText(i, 1).Str());
         const bool titleOk = title == movie.title || (column == 0 && title.empty());
         const bool ratingOk =
             rating == Number(movie.rating, "%.2f") || (column == 4 && rating == "0.00");
@@ -216,7 +216,7 @@ class PageFaultTest : public testing::Test {
         driver.Check([&] {
             if (driver.MessageBoxes().size() != boxesAfter) {
                 ADD_FAILURE() << "a box after the fault was disarmed: "
-                              << com::ToUtf8(driver.MessageBoxes().back());
+                              << text::ToUtf8(driver.MessageBoxes().back());
                 Note(result, "box after the fault");
             }
         });
@@ -356,16 +356,16 @@ TEST_F(PageFaultTest, AddMovie) {
     plan.action = "Add Movie";
     plan.before = [](ScriptDriver& driver) {
         driver.SelectTab(2)
-            .TypeInto(IDC_ADD_TITLE, com::FromUtf8(kNewMovie.title))
+            .TypeInto(IDC_ADD_TITLE, text::FromUtf8(kNewMovie.title))
             .TypeInto(IDC_ADD_HOUR, std::to_wstring(kNewMovie.hour))
             .TypeInto(IDC_ADD_MINUTE, std::to_wstring(kNewMovie.minute))
             .TypeInto(IDC_ADD_RATING, L"7.5")
-            .TypeInto(IDC_ADD_DESC, com::FromUtf8(kNewMovie.desc));
+            .TypeInto(IDC_ADD_DESC, text::FromUtf8(kNewMovie.desc));
     };
     plan.act = [](ScriptDriver& driver) { driver.Tap(IDC_ADD_MOVIE); };
     plan.judge = [this, added](RunResult&) -> std::string {
         const std::vector<Movie> rows = m_file.Rows();
-        const std::string title = com::ToUtf8(ScriptDriver::ControlText(IDC_ADD_TITLE));
+        const std::string title = text::ToUtf8(ScriptDriver::ControlText(IDC_ADD_TITLE));
         if (rows == kMovies) {
             EXPECT_EQ(title, kNewMovie.title) << "a failed add must keep the form";
             return title == kNewMovie.title ? "table unchanged, form kept"

@@ -41,7 +41,7 @@ std::vector<std::string> Titles(const std::vector<Movie>& movies) {
 std::vector<std::string> StoreTitles(CMovieDatabase& db) {
     std::vector<std::string> titles;
     for (const std::wstring& title : testing_support::Titles(db))
-        titles.push_back(com::ToUtf8(title));
+        titles.push_back(text::ToUtf8(title));
     return titles;
 }
 
@@ -57,7 +57,7 @@ class StoreLifeFaultTest : public testing::Test {
         ::unsetenv("QUENDRIX_SERVER");
     }
     std::wstring ConnectionMessage() const {
-        return L"Could not connect to " + com::FromUtf8(m_server) +
+        return L"Could not connect to " + text::FromUtf8(m_server) +
                L".  Please contact the author.";
     }
     // The next start of the program: a store of its own lists the whole table, quietly.
@@ -66,7 +66,7 @@ class StoreLifeFaultTest : public testing::Test {
         CMovieDatabase db;
         const std::vector<std::string> titles = StoreTitles(db);
         if (!recorders.boxes.empty())
-            return "next start showed " + com::ToUtf8(recorders.boxes.front());
+            return "next start showed " + text::ToUtf8(recorders.boxes.front());
         if (titles != expected)
             return "next start listed " + std::to_string(titles.size()) + " movies";
         return "next start ok";

@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace fuzz {
 
 std::wstring WideText(const std::uint8_t* data, std::size_t size) {
-    return com::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
+    return text::FromUtf8(std::string_view(reinterpret_cast<const char*>(data), size));
 }
 
 std::string Escaped(std::string_view bytes) {

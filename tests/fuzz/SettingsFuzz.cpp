@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "store/Settings.h"
 #include "tests/fuzz/FuzzCheck.h"
 
@@ -70,7 +70,7 @@ void CheckValueReadWhole(std::string_view text) {
     while (!value.empty() && IsSpace(value.back()))
         value.remove_suffix(1);
     const store::SettingsFile parsed = store::ParseSettingsText(file);
-    const std::wstring expected = com::FromUtf8(value);
+    const std::wstring expected = text::FromUtf8(value);
     Require(parsed.password == expected && !parsed.server && !parsed.user && parsed.notes.empty(),
             "a value is read whole, trimmed", [&] {
                 return "file: " + Escaped(file) + "\nexpected: " + Escaped(expected) +

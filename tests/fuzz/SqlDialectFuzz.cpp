@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ado/SqlTokens.h"
+#include "platform/ado/kit/SqlTokens.h"
 #include "platform/ado/postgres/Dialect.h"
 #include "platform/ado/sqlite/Dialect.h"
 #include "tests/fuzz/FuzzCheck.h"

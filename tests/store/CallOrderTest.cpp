@@ -45,7 +45,7 @@ std::string Text(bool answer) {
 
 std::string Show(const CMovieRecord& rec) {
     std::ostringstream out;
-    out << com::ToUtf8(rec.m_strTitle.Str()) << "|" << com::ToUtf8(rec.m_strDesc.Str()) << "|"
+    out << text::ToUtf8(rec.m_strTitle.Str()) << "|" << text::ToUtf8(rec.m_strDesc.Str()) << "|"
         << rec.m_nHour << "|" << rec.m_nMinute << "|" << rec.m_fRating;
     return out.str();
 }
@@ -254,11 +254,20 @@ const Case kCases[] = {
      3,
      Nav(NAV_OPEN, 2),
      Seq({kBuilt, kOpenQuery, {"MoveNext", "EOF", kAssert, "=> false"}, kDownOpen})},
-    {"a failed MoveNext closes the rows: no row is claimed that was not reached",
+    {"a MoveNext that fails while rows remain closes them: no row is claimed that was not "
+     "reached",
      {{"MoveNext", E_FAIL}},
      2,
      Nav(NAV_OPEN, 1),
-     Seq({kBuilt, kOpenQuery, {"MoveNext", "State", "Close", "=> false"}, kDownClosed})},
+     Seq({kBuilt, kOpenQuery, {"MoveNext", "State", "EOF", "Close", "=> false"}, kDownClosed})},
+    {"a failed MoveNext whose EOF read fails too closes the rows",
+     {{"MoveNext", E_FAIL}, {"EOF#2", E_FAIL}},
+     2,
+     Nav(NAV_OPEN, 1),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"MoveNext", "State", "EOF", kAssert, "Close", "=> false"},
+          kDownClosed})},
 
     // NAV_MOVE.
     {"NAV_MOVE 1 to the last row and past it",
@@ -277,6 +286,35 @@ const Case kCases[] = {
           kOpenQuery,
           {"MoveNext", "EOF", "MovePrevious", "BOF", "MovePrevious", "BOF", "=> true true false"},
           kDownOpen})},
+    {"past the last row twice, then back: no current record is no fault, the rows stay",
+     {},
+     2,
+     Then({Nav(NAV_OPEN, 1), Nav(NAV_MOVE, 1), Nav(NAV_MOVE, 1), Nav(NAV_MOVE, -1), Get()}),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"MoveNext", "EOF", "MoveNext", "EOF", "MoveNext", "State", "EOF", "MovePrevious", "BOF"},
+          kReadRow,
+          {"=> true false false true true 1|1|1|1|1.5"},
+          kDownOpen})},
+    {"before the first row twice, then forward: the same at the start",
+     {},
+     2,
+     Then({Nav(NAV_OPEN, 0), Nav(NAV_MOVE, -1), Nav(NAV_MOVE, -1), Nav(NAV_MOVE, 1), Get()}),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"MovePrevious", "BOF", "MovePrevious", "State", "BOF", "MoveNext", "EOF"},
+          kReadRow,
+          {"=> true false false true true 0|0|0|0|0.5"},
+          kDownOpen})},
+    {"a MovePrevious that fails while rows remain closes them",
+     {{"MovePrevious", E_FAIL}},
+     2,
+     Then({Nav(NAV_OPEN, 1), Nav(NAV_MOVE, -1), Nav(NAV_MOVE, 1)}),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"MoveNext", "EOF", "MovePrevious", "State", "BOF", "Close", "MoveNext", "State",
+           "=> true false false"},
+          kDownClosed})},
     {"failed BOF read counts as BOF",
      {{"BOF", E_FAIL}},
      2,
@@ -436,15 +474,23 @@ const Case kCases[] = {
      1,
      Delete(0),
      Seq({kBuilt, kOpenQuery, {"Fields", kAssert, "State", "Close", "=> false"}, kDownClosed})},
-    {"DeleteMovie: a NULL title is not a title, no statement",
+    {"DeleteMovie: a NULL title is not a title, no statement, the user is told",
      {},
      1,
      Delete(0),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "=> false"},
+          {"Fields", "Item 0", "Value 0", "State", "Close", "box 800a0d5d", "=> false"},
           kDownClosed}),
      {{std::monostate{}}}},
+    {"DeleteMovie: a title not delivered exactly as stored is not sent",
+     {{"Value 0", DB_S_ERRORSOCCURRED}},
+     1,
+     Delete(0),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"Fields", "Item 0", "Value 0", "State", "Close", "box 800a0e8c", "=> false"},
+          kDownClosed})},
     {"DeleteMovie: a title with a NUL is not sent",
      {},
      1,
@@ -523,7 +569,7 @@ TEST(StoreStatements, InsertTextsAndTheCallersRecord) {
             EXPECT_TRUE(db.AddMovie(c.rec));
         }
         ASSERT_EQ(script->statements.size(), 1u);
-        EXPECT_EQ(script->statements[0], c.expected) << com::ToUtf8(c.expected);
+        EXPECT_EQ(script->statements[0], c.expected) << text::ToUtf8(c.expected);
         EXPECT_EQ(c.rec.m_strTitle, before.m_strTitle);
         EXPECT_EQ(c.rec.m_strDesc, before.m_strDesc);
         EXPECT_TRUE(recorders.boxes.empty());
@@ -577,7 +623,7 @@ TEST(StoreConnection, SettingsInTheStringPasswordNowhereElse) {
     EXPECT_EQ(recorders.captions[0], L"");
     EXPECT_FALSE(capture.Entries().empty());
     for (const std::wstring& box : recorders.boxes) {
-        EXPECT_EQ(box.find(L"pa;ss"), std::wstring::npos) << com::ToUtf8(box);
+        EXPECT_EQ(box.find(L"pa;ss"), std::wstring::npos) << text::ToUtf8(box);
     }
     EXPECT_EQ(capture.All().find("pa;ss"), std::string::npos) << capture.All();
 }

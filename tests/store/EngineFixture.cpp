@@ -41,7 +41,7 @@ void StoreEngineTest::TearDown() {
     }
     if (m_quiet) {
         EXPECT_TRUE(m_recorders.boxes.empty())
-            << "first box: " << com::ToUtf8(m_recorders.boxes.front());
+            << "first box: " << text::ToUtf8(m_recorders.boxes.front());
         EXPECT_TRUE(m_recorders.asserts.empty())
             << "first report: " << m_recorders.asserts.front().file << ":"
             << m_recorders.asserts.front().line << " " << m_recorders.asserts.front().errorText;

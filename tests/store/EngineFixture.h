@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "store/Database.h"
-#include "tests/ado/postgres/PgTestServer.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/store/Recorders.h"
 #include "tests/support/TempDir.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/ado/kit/ColumnValue.h"
 #include "tests/store/EngineFixture.h"
 #include "tests/store/Movies.h"
 
@@ -146,53 +147,12 @@ TEST_P(StoreEngineTest, AddAndDeleteLeaveTheRowsClosed) {
 // a failure repeats exactly. Each is read back as written and deleted by its row alone.
 TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     ExpectQuiet();
-    const std::wstring pieces[] = {L"'",
-                                   L"''",
-                                   L"\"",
-                                   L"\\",
-                                   L"\\'",
-                                   L"--",
-                                   L";",
-                                   L"/*",
-                                   L"*/",
-                                   L"%",
-                                   L"_",
-                                   L"%s",
-                                   L"%d",
-                                   L")",
-                                   L",",
-                                   L" ",
-                                   L"\t",
-                                   L"\r\n",
-                                   L"\x01",
-                                   L"\x1b[2J",
-                                   L"\x7f",
-                                   L"\u00e9",
-                                   L"\u6620\u753b",
-                                   L"\U0001F3AC",
-                                   L"\u202e",
-                                   L"DROP TABLE Video",
-                                   L"' OR '1'='1",
-                                   L"'); DELETE FROM Video; --",
-                                   L"$$",
-                                   L"E'\\x41'",
-                                   L"N'x'",
-                                   L"a",
-                                   L"Z",
-                                   L"0"};
     const std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
     std::mt19937 random(static_cast<unsigned>(std::hash<std::string>{}(name)));
     std::vector<CMovieRecord> movies;
     for (int i = 0; i < 120; ++i) {
-        std::wstring title, desc;
-        for (int k = std::uniform_int_distribution(1, 6)(random); k > 0; --k) {
-            title += pieces[std::uniform_int_distribution<std::size_t>(
-                0, std::size(pieces) - 1)(random)];
-        }
-        for (int k = std::uniform_int_distribution(0, 8)(random); k > 0; --k) {
-            desc += pieces[std::uniform_int_distribution<std::size_t>(
-                0, std::size(pieces) - 1)(random)];
-        }
+        const std::wstring title = testing_support::HostileText(random, 1, 6);
+        const std::wstring desc = testing_support::HostileText(random, 0, 8);
         movies.push_back(Movie(title.substr(0, 200), desc, i, i % 60, static_cast<float>(i % 11)));
     }
     ExpectRoundTrip(*m_db, movies);
@@ -201,13 +161,13 @@ TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     std::vector<std::wstring> left = Titles(*m_db);
     while (!left.empty()) {
         const std::wstring title = left.front();
-        ASSERT_TRUE(m_db->DeleteMovie(0)) << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_TRUE(m_db->DeleteMovie(0)) << text::ToPrintable(text::ToUtf8(title));
         std::erase(left, title);
         std::vector<std::wstring> now = Titles(*m_db);
         std::vector<std::wstring> expected = left;
         std::sort(now.begin(), now.end());
         std::sort(expected.begin(), expected.end());
-        ASSERT_EQ(now, expected) << "after deleting " << com::ToPrintable(com::ToUtf8(title));
+        ASSERT_EQ(now, expected) << "after deleting " << text::ToPrintable(text::ToUtf8(title));
         left = Titles(*m_db);
     }
 }
@@ -242,11 +202,72 @@ TEST_P(StoreEngineTest, RowsWrittenByOtherPrograms) {
         EXPECT_TRUE(Same(read[i], expected[i]))
             << "expected " << Show(expected[i]) << "\nread     " << Show(read[i]);
     }
-    // The row without a title cannot be named, so nothing is deleted for it.
-    EXPECT_FALSE(m_db->DeleteMovie(0));
-    EXPECT_EQ(ListAll(*m_db).size(), expected.size());
     EXPECT_TRUE(m_db->DeleteMovie(static_cast<int>(expected.size()) - 1));
     EXPECT_EQ(ListAll(*m_db).size(), expected.size() - 1);
+}
+
+// A title that does not come back exactly as stored never names the delete: the chosen
+// movie cannot be named by it, and a movie whose title really is the text delivered must
+// stay. Row 0 is the chosen one, row 1 its look-alike; nothing is deleted, the code is shown.
+TEST_P(StoreEngineTest, TitlesNotDeliveredExactlyAreNeverTheDeletesKey) {
+    struct Case {
+        const char* name;
+        std::string rows;
+        const wchar_t* box;
+    };
+    const std::string values = ", 'd', 1, 2, 3);";
+    const std::string longer = std::to_string(ado::kMaxTextBytes + 2);
+    const std::string bound = std::to_string(ado::kMaxTextBytes);
+    std::vector<Case> cases = {
+        {"NULL",
+         "INSERT INTO Video VALUES (NULL" + values + "INSERT INTO Video VALUES (''" + values,
+         L"800a0d5d"},
+    };
+    if (IsSqlite()) {
+        const auto repeated = [](const std::string& n) {
+            return "replace(hex(zeroblob(" + n + ")), '00', 'L')";
+        };
+        cases.push_back({"not valid UTF-8",
+                         "INSERT INTO Video VALUES (CAST(X'426164FF' AS TEXT)" + values +
+                             "INSERT INTO Video VALUES ('Bad' || char(65533)" + values,
+                         L"800a0e8c"});
+        cases.push_back({"a BLOB",
+                         "INSERT INTO Video VALUES (X'41424344'" + values +
+                             "INSERT INTO Video VALUES ('ABCD'" + values,
+                         L"800a0e8c"});
+        cases.push_back({"cut at the size bound",
+                         "INSERT INTO Video VALUES (" + repeated(longer) + values +
+                             "INSERT INTO Video VALUES (" + repeated(bound) + values,
+                         L"800a0e8c"});
+    } else {
+        // Another program widened the title column (while the store is away: its open
+        // rows would hold the change back).
+        m_db.reset();
+        ASSERT_TRUE(RunSql("ALTER TABLE Video ALTER COLUMN sTitle TYPE text"));
+        m_db.emplace();
+        cases.push_back({"cut at the size bound",
+                         "INSERT INTO Video VALUES (repeat('L', " + longer + ")" + values +
+                             "INSERT INTO Video VALUES (repeat('L', " + bound + ")" + values,
+                         L"800a0e8c"});
+    }
+    // The last case is the cut one, which the end of the test goes on with.
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunSql("DELETE FROM Video;" + c.rows)) << c.name;
+        m_recorders.boxes.clear();
+        EXPECT_FALSE(m_db->DeleteMovie(0)) << c.name;
+        EXPECT_EQ(m_recorders.boxes, std::vector<std::wstring>{c.box}) << c.name;
+        EXPECT_EQ(ListAll(*m_db).size(), 2u) << c.name;
+    }
+    // The cut title lists as its first kMaxTextBytes; the title of exactly that size is
+    // whole, and deleting it leaves the longer one.
+    const std::vector<std::wstring> titles = Titles(*m_db);
+    ASSERT_EQ(titles.size(), 2u);
+    EXPECT_EQ(titles[0], titles[1]);
+    EXPECT_EQ(titles[0].size(), ado::kMaxTextBytes);
+    m_recorders.boxes.clear();
+    EXPECT_TRUE(m_db->DeleteMovie(1));
+    EXPECT_TRUE(m_recorders.boxes.empty());
+    EXPECT_EQ(ListAll(*m_db).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngineTest,

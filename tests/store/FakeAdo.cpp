@@ -36,7 +36,7 @@ class FakeField : public com::Object<Field> {
         } else {
             value->vt = VT_NULL;
         }
-        return S_OK;
+        return hr;  // a scripted success code marks the value as not exact
     }
 
   private:
@@ -102,6 +102,13 @@ class FakeConnection : public com::Object<Connection> {
         *state = adStateClosed;
         return m_script->Call("Connection.State");
     }
+    HRESULT BeginTrans(LONG* level) override {
+        if (level != nullptr)
+            *level = 1;
+        return m_script->Call("Connection.BeginTrans");
+    }
+    HRESULT CommitTrans() override { return m_script->Call("Connection.CommitTrans"); }
+    HRESULT RollbackTrans() override { return m_script->Call("Connection.RollbackTrans"); }
 
   private:
     std::shared_ptr<Script> m_script;

@@ -34,7 +34,7 @@ std::string ReadAll(const std::filesystem::path& path) {
 std::string Joined(const std::vector<std::wstring>& texts) {
     std::string all;
     for (const std::wstring& text : texts)
-        all += (all.empty() ? "" : ", ") + com::ToUtf8(text);
+        all += (all.empty() ? "" : ", ") + text::ToUtf8(text);
     return "[" + all + "]";
 }
 
@@ -89,7 +89,7 @@ class StoreFaultTest : public testing::Test {
         ::setenv("QUENDRIX_SERVER", server.c_str(), 1);
     }
     std::wstring ConnectionMessage() const {
-        return L"Could not connect to " + com::FromUtf8(m_server) +
+        return L"Could not connect to " + text::FromUtf8(m_server) +
                L".  Please contact the author.";
     }
 
@@ -192,7 +192,7 @@ TEST_F(StoreFaultTest, UncreatableFolderNamesTheServerAndGoesOn) {
     }
     EXPECT_GE(recorders.boxes.size(), 3u);
     for (const std::wstring& box : recorders.boxes) {
-        EXPECT_EQ(box.find(L"hunter2"), std::wstring::npos) << com::ToUtf8(box);
+        EXPECT_EQ(box.find(L"hunter2"), std::wstring::npos) << text::ToUtf8(box);
     }
     EXPECT_FALSE(log.Entries().empty());
     EXPECT_EQ(log.All().find("hunter2"), std::string::npos) << log.All();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/framework/Assert.h"
 #include "platform/shell/Shell.h"
 
@@ -20,7 +20,7 @@ class Recorders {
             boxes.push_back(box.text);
             captions.push_back(box.caption);
             if (m_onEvent)
-                m_onEvent("box " + com::ToUtf8(box.text));
+                m_onEvent("box " + text::ToUtf8(box.text));
             return IDOK;
         });
         m_previousAssert = afx::SetAssertHandler([this](const afx::AssertReport& report) {

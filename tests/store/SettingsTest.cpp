@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/ConnectionString.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "store/ConnectionString.h"
 #include "store/Settings.h"
@@ -28,7 +28,7 @@ struct TextCase {
 };
 
 std::string Show(const Opt& value) {
-    return value ? '"' + com::ToUtf8(*value) + '"' : "unset";
+    return value ? '"' + text::ToUtf8(*value) + '"' : "unset";
 }
 
 TEST(StoreSettings, ParsesTheFileText) {
@@ -59,7 +59,7 @@ TEST(StoreSettings, ParsesTheFileText) {
 TEST(StoreSettings, LongLinesNulsAndNotesWithoutValues) {
     const std::string longPassword(5000, 'p');
     EXPECT_EQ(Show(store::ParseSettingsText("password=" + longPassword).password),
-              Show(com::FromUtf8(longPassword)));
+              Show(text::FromUtf8(longPassword)));
 
     const std::string withNul("server=a\0password=hidden", 24);
     const store::SettingsFile cut = store::ParseSettingsText(withNul);
@@ -167,7 +167,7 @@ TEST(StoreConnectionString, QuotesValuesThatCouldChangeTheString) {
         {L"trail\t", L"\"trail\t\""},
     };
     for (const auto& [value, quoted] : cases) {
-        EXPECT_EQ(store::QuoteConnectionValue(value), quoted) << com::ToUtf8(value);
+        EXPECT_EQ(store::QuoteConnectionValue(value), quoted) << text::ToUtf8(value);
     }
 }
 
@@ -196,15 +196,15 @@ TEST(StoreConnectionString, HostileValuesRoundTripThroughTheParser) {
             const std::wstring text = store::BuildConnectionString(settings);
             ado::ConnectionString parsed;
             std::size_t errorAt = 0;
-            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.values.size(), 7u) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Provider"), L"ViaDB") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"ViaDB Remote Provider"), L"SQLOLEDB") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Data Source"), L"(local)") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Initial Catalog"), L"test") << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"ViaDB Remote Server"), settings.server) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"User ID"), settings.user) << com::ToUtf8(text);
-            EXPECT_EQ(parsed.Get(L"Password"), settings.password) << com::ToUtf8(text);
+            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.values.size(), 7u) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Provider"), L"ViaDB") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"ViaDB Remote Provider"), L"SQLOLEDB") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Data Source"), L"(local)") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Initial Catalog"), L"test") << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"ViaDB Remote Server"), settings.server) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"User ID"), settings.user) << text::ToUtf8(text);
+            EXPECT_EQ(parsed.Get(L"Password"), settings.password) << text::ToUtf8(text);
         }
     }
 }

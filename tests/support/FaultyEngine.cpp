@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/EngineChoice.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace testing_support {
 namespace {
@@ -63,6 +63,9 @@ class FaultySession final : public ado::Session {
             rows = std::make_unique<FaultyCursor>(std::move(real));
         return hr;
     }
+    HRESULT Begin() override { return m_real->Begin(); }
+    HRESULT Commit() override { return m_real->Commit(); }
+    HRESULT Rollback() override { return m_real->Rollback(); }
     // A failed close leaves the real session to its destructor, which closes the file.
     HRESULT Close() override {
         if (const HRESULT hr = FaultInjector::Instance().Count(EngineCall::Close); FAILED(hr))
@@ -101,7 +104,7 @@ class FaultyEngine final : public ado::Engine {
 HRESULT MakeFaultyEngine(std::wstring_view location, std::unique_ptr<ado::Engine>& engine) {
     std::unique_ptr<ado::Engine> real;
     if (!location.empty() && location.front() == L'/') {
-        real = ado::sqlite::MakeEngine(std::filesystem::path(com::ToUtf8(location)));
+        real = ado::sqlite::MakeEngine(std::filesystem::path(text::ToUtf8(location)));
     } else if (const HRESULT hr = ado::ChooseEngine(location, real); FAILED(hr)) {
         return hr;
     }
@@ -130,7 +133,7 @@ std::string_view CallName(EngineCall call) {
 std::string InjectedFault::Describe() const {
     std::string text(CallName(call));
     if (call == EngineCall::Execute) {
-        const std::string sql = com::ToUtf8(statement);
+        const std::string sql = text::ToUtf8(statement);
         text += " " + (sql.size() > 24 ? sql.substr(0, 24) + "..." : sql);
     } else if (call == EngineCall::Step) {
         text += " " + std::to_string(cursorStep);

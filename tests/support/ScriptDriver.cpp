@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/display/CurrentDisplay.h"
 #include "platform/display/scripted/ScriptedDisplay.h"
 #include "platform/framework/CPropertySheet.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/ModalLoop.h"
-#include "platform/framework/Module.h"
+#include "platform/framework/ModuleSetup.h"
 #include "platform/framework/PopupMenu.h"
 #include "platform/framework/WindowSystem.h"
 

@@ -99,6 +99,38 @@ TEST_F(ViewTest, NoCurrentMovieShowsTheEmptyFormWithoutTouchingTheStore) {
     RunProgram();
 }
 
+// No movie current while the store stands past the last one (the list was empty when the
+// Overview was shown before, and is not now): a step never shows a movie under another
+// movie's index.
+TEST_F(ViewTest, StepsWithoutACurrentMovieKeepScreenAndIndexTogether) {
+    const Form empty{L"", L"0", L"0", L"0", L""};
+    driver.Check([&] {
+        EXPECT_EQ(Current(), -1);
+        table.Reset(kThree);
+    });
+    driver.SelectTab(2).SelectTab(0).SelectTab(1);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), -1);
+        EXPECT_EQ(ShownForm(), empty);
+    });
+    driver.Tap(IDC_PREVIOUS_MOVIE);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), -1);
+        EXPECT_EQ(ShownForm(), empty);
+    });
+    driver.Tap(IDC_NEXT_MOVIE);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), 0);
+        EXPECT_EQ(ShownForm(), kAlien);
+    });
+    driver.Tap(IDC_NEXT_MOVIE);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), 1);
+        EXPECT_EQ(ShownForm(), kBrazil);
+    });
+    RunProgram();
+}
+
 TEST_F(ViewTest, IndexPastTheLastMovieIsReportedAndKept) {
     std::vector<std::string> reports;
     afx::AssertHandler previous = afx::SetAssertHandler(

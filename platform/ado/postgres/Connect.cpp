@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::postgres {
 namespace {
@@ -92,9 +92,9 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
     if (HasNul(info.catalog) || HasNul(info.userId) || HasNul(info.password)) {
         return Record(DB_E_BADINITSTRING, "a connection setting contains a NUL character");
     }
-    const std::string database = com::ToUtf8(info.catalog);
-    const std::string user = com::ToUtf8(info.userId);
-    const std::string password = com::ToUtf8(info.password);
+    const std::string database = text::ToUtf8(info.catalog);
+    const std::string user = text::ToUtf8(info.userId);
+    const std::string password = text::ToUtf8(info.password);
     const std::string timeout = std::to_string(kDefaultConnectTimeoutSeconds);
 
     std::vector<const char*> keys;

@@ -4,7 +4,7 @@
 // PGSSLMODE, PGOPTIONS, ...) apply; when PGCONNECT_TIMEOUT is not set, each attempt gives up
 // after kDefaultConnectTimeoutSeconds.
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Handles.h"
 #include "platform/ado/postgres/ServerAddress.h"
 

@@ -1,8 +1,8 @@
 #include "platform/ado/postgres/Errors.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::postgres {
 namespace {
@@ -90,7 +90,7 @@ std::string OneLine(std::string_view message) {
         }
         space = !line.empty();
     }
-    return com::ToPrintable(line);
+    return text::ToPrintable(line);
 }
 
 HRESULT Record(HRESULT code, std::string_view text) {

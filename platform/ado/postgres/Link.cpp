@@ -1,6 +1,6 @@
 #include "platform/ado/postgres/Link.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/diagnostics/Log.h"
@@ -143,6 +143,12 @@ HRESULT Link::TakeAnswer(const void* owner, Result& result, bool& had) {
     return Check(result, true);
 }
 
+void Link::ReadAhead() {
+    // A failure here shows again, with its message, when the answer is taken.
+    if (m_sent && m_conn && PQconsumeInput(m_conn.get()) == 1)
+        PQisBusy(m_conn.get());
+}
+
 void Link::DropAnswer(const void* owner) {
     if (m_answerOwner != owner)
         return;
@@ -256,6 +262,27 @@ HRESULT Link::EndReads() {
     m_reading = false;
     m_openCursors = 0;
     ++m_transaction;
+    return hr;
+}
+
+HRESULT Link::BeginWork() {
+    if (const HRESULT hr = Usable(); FAILED(hr))
+        return hr;
+    if (const HRESULT hr = EndReads(); FAILED(hr))
+        return hr;
+    Result result;
+    return RunOwn("BEGIN", result);
+}
+
+HRESULT Link::EndWork(bool commit) {
+    if (!m_conn || m_lost)
+        return Usable();
+    Result result;
+    HRESULT hr = RunOwn(commit ? "COMMIT" : "ROLLBACK", result);
+    ++m_transaction;
+    // The server answers COMMIT of a transaction a failed statement aborted with ROLLBACK.
+    if (SUCCEEDED(hr) && commit && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
+        hr = Record(XACT_E_COMMITFAILED, "the transaction was rolled back: a statement in it failed");
     return hr;
 }
 

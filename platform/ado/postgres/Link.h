@@ -40,6 +40,9 @@ class Link {
     // (another owner's answer replaced it, or it was never sent).
     HRESULT TakeAnswer(const void* owner, Result& result, bool& had);
     void DropAnswer(const void* owner);
+    // Reads what has come of the answer on its way, without waiting, so the server is not
+    // held up by full socket buffers while this side is busy with the rows it has.
+    void ReadAhead();
 
     // Declares a scrollable cursor for `query`; answers its name and the transaction
     // it belongs to.
@@ -52,6 +55,11 @@ class Link {
     void CloseCursor(const std::string& name, std::uint64_t transaction);
     // Commits the read transaction, if there is one, ending every open cursor.
     HRESULT EndReads();
+
+    // The program's own transaction: Begin ends the read transaction first (cursors opened
+    // before it end); cursors opened inside it nest in savepoints and end with it.
+    HRESULT BeginWork();
+    HRESULT EndWork(bool commit);
 
     void Close();
 

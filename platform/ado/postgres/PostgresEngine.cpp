@@ -1,6 +1,6 @@
 #include "platform/ado/postgres/PostgresEngine.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Connect.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Link.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado::postgres {
 

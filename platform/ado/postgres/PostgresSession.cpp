@@ -1,12 +1,12 @@
 #include "platform/ado/postgres/PostgresSession.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Dialect.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/ResultCursor.h"
 #include "platform/ado/postgres/ServerCursor.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::postgres {
 
@@ -22,7 +22,7 @@ HRESULT PostgresSession::Execute(const std::wstring& statement, std::unique_ptr<
     if (statement.find(L'\0') != std::wstring::npos)
         return Record(DB_E_ERRORSINCOMMAND, "the statement contains a NUL character");
     const std::wstring adapted = AdaptStatement(statement);
-    const std::string sql = com::ToUtf8(adapted);
+    const std::string sql = text::ToUtf8(adapted);
     if (IsQuery(adapted)) {
         const HRESULT hr = ServerCursor::Open(m_link, sql, rows);
         // Cursors take no FOR UPDATE and no data-modifying WITH; run those as they are.

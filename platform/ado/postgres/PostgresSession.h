@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Link.h"
 
 namespace ado::postgres {
@@ -15,6 +15,9 @@ class PostgresSession final : public Session {
     ~PostgresSession() override;
 
     HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) override;
+    HRESULT Begin() override { return m_link->BeginWork(); }
+    HRESULT Commit() override { return m_link->EndWork(true); }
+    HRESULT Rollback() override { return m_link->EndWork(false); }
     HRESULT Close() override;
 
   private:

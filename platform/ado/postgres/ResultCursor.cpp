@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
 

@@ -2,7 +2,7 @@
 // The rows a statement other than a query returned (INSERT ... RETURNING, SHOW), which
 // libpq delivers whole; they are as many as the statement touched.
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Handles.h"
 
 namespace ado::postgres {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/ado/AsciiCase.h"
-#include "platform/com/Text.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::postgres {
 namespace {
@@ -26,7 +26,7 @@ bool ParsePort(std::wstring_view text, std::string& port, std::string& error) {
     for (wchar_t c : digits ? text : std::wstring_view())
         value = value * 10 + (c - L'0');
     if (!digits || value < 1 || value > 65535) {
-        error = "the port \"" + com::ToPrintable(com::ToUtf8(text)) +
+        error = "the port \"" + text::ToPrintable(text::ToUtf8(text)) +
                 "\" is not a number from 1 to 65535";
         return false;
     }
@@ -39,12 +39,12 @@ bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::s
     address = {};
     std::wstring_view rest = server;
     for (std::wstring_view scheme : {L"postgresql://", L"postgres://"}) {
-        if (StartsWithNoCase(rest, scheme)) {
+        if (text::StartsWithNoCase(rest, scheme)) {
             rest.remove_prefix(scheme.size());
             break;
         }
     }
-    const std::string shown = com::ToPrintable(com::ToUtf8(server));
+    const std::string shown = text::ToPrintable(text::ToUtf8(server));
     if (rest.empty()) {
         error = "the server \"" + shown + "\" names no host";
         return false;
@@ -96,7 +96,7 @@ bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::s
     }
     if (hasPort && !ParsePort(port, address.port, error))
         return false;
-    address.host = com::ToUtf8(host);
+    address.host = text::ToUtf8(host);
     return true;
 }
 

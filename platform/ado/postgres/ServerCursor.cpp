@@ -1,6 +1,6 @@
 #include "platform/ado/postgres/ServerCursor.h"
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
 
@@ -116,6 +116,8 @@ HRESULT ServerCursor::Next(bool& onRow) {
     }
     m_position = wanted;
     onRow = InWindow(wanted);
+    if (m_aheadFirst >= 0 && (wanted - m_windowFirst) % kReadAheadRows == 0)
+        m_link->ReadAhead();
     return S_OK;
 }
 

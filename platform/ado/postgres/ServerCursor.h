@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Handles.h"
 #include "platform/ado/postgres/Link.h"
 
@@ -22,6 +22,9 @@ class ServerCursor final : public Cursor {
     static constexpr int kFirstWindow = 64;
     static constexpr int kLargestWindow = 8192;
     static constexpr std::int64_t kWindowBytes = 2 << 20;
+    // While rows of a window are read forward, what came of the next one is read in after
+    // every so many rows.
+    static constexpr int kReadAheadRows = 256;
 
     // Declares the cursor and fetches its first window, so a query that fails while it
     // runs fails here.

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
+#include "platform/ado/kit/FailureCodes.h"
 
 namespace ado::postgres {
 namespace {
 // Type ids of the built-in types (fixed in every PostgreSQL release).
+constexpr Oid kBytea = 17;
 constexpr Oid kInt8 = 20;
 constexpr Oid kInt2 = 21;
 constexpr Oid kInt4 = 23;
@@ -53,6 +55,11 @@ HRESULT ReadValue(const PGresult* result, int row, int column, VARIANT* value) {
             value->vt = VT_R8;
             value->dblVal = real;
             return S_OK;
+        case kBytea: {
+            // Its text form is an escape of the bytes, not the bytes.
+            const HRESULT hr = TextValue(text, value);
+            return FAILED(hr) ? hr : DB_S_ERRORSOCCURRED;
+        }
         default:
             break;
     }

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/ado/DeleteFrom.h"
-#include "platform/ado/SqlTokens.h"
+#include "platform/ado/kit/DeleteFrom.h"
+#include "platform/ado/kit/SqlTokens.h"
 
 namespace ado::sqlite {
 namespace {

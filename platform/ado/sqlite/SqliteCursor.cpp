@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/Values.h"
 #include "platform/com/ErrorInfo.h"
@@ -16,7 +16,10 @@ HRESULT RowVanished() {
 }  // namespace
 
 SqliteCursor::SqliteCursor(Database db, Statement query, Statement lookup)
-    : m_db(std::move(db)), m_query(std::move(query)), m_lookup(std::move(lookup)) {}
+    : m_db(std::move(db)),
+      m_query(std::move(query)),
+      m_lookup(std::move(lookup)),
+      m_columns(sqlite3_column_count(m_query.get()) - (Keyed() ? 1 : 0)) {}
 
 HRESULT SqliteCursor::StepQuery(bool& gotRow) {
     const int result = sqlite3_step(m_query.get());
@@ -85,10 +88,6 @@ HRESULT SqliteCursor::Previous(bool& onRow) {
         --m_position;
     onRow = m_position >= 0;
     return S_OK;
-}
-
-int SqliteCursor::ColumnCount() const {
-    return sqlite3_column_count(m_query.get()) - (Keyed() ? 1 : 0);
 }
 
 HRESULT SqliteCursor::LookUp() {

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
 
 namespace ado::sqlite {
@@ -28,7 +28,7 @@ class SqliteCursor final : public Cursor {
 
     HRESULT Next(bool& onRow) override;
     HRESULT Previous(bool& onRow) override;
-    int ColumnCount() const override;
+    int ColumnCount() const override { return m_columns; }
     HRESULT Column(int index, VARIANT* value) override;
 
   private:
@@ -41,6 +41,7 @@ class SqliteCursor final : public Cursor {
     Database m_db;
     Statement m_query;
     Statement m_lookup;
+    int m_columns;
     std::int64_t m_position = -1;   // -1 before the first row, m_seen past the last
     std::int64_t m_seen = 0;        // rows the query has delivered so far
     bool m_finished = false;        // the query has delivered its last row

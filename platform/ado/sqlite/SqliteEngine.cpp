@@ -7,11 +7,11 @@
 #include <string>
 #include <system_error>
 
-#include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteSession.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 
 namespace ado::sqlite {
@@ -81,7 +81,7 @@ class SqliteEngine final : public Engine {
             return CannotOpen("cannot create the data folder " + m_directory.string() + ": " +
                               error.message());
         }
-        const std::filesystem::path file = m_directory / (com::ToUtf8(info.catalog) + ".db");
+        const std::filesystem::path file = m_directory / (text::ToUtf8(info.catalog) + ".db");
         sqlite3* raw = nullptr;
         // A connection is used by one thread at a time, so SQLite need not lock each call.
         const int result = sqlite3_open_v2(file.c_str(), &raw,

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 
 namespace ado::sqlite {
 

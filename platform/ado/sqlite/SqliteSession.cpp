@@ -3,19 +3,20 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/ado/Ado.h"
-#include "platform/ado/SqlTokens.h"
+#include "platform/ado/kit/FailureCodes.h"
+#include "platform/ado/kit/SqlTokens.h"
 #include "platform/ado/sqlite/Dialect.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteCursor.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/com/Text.h"
+#include "platform/text/AsciiCase.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
 namespace {
 // True when nothing but blanks and semicolons follow the first statement.
 bool NothingMore(std::string_view tail) {
-    const std::wstring rest = com::FromUtf8(tail);
+    const std::wstring rest = text::FromUtf8(tail);
     for (const sql::Token& token : sql::Tokenize(rest)) {
         if (sql::IsBlank(token))
             continue;
@@ -38,15 +39,7 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
 }
 
 bool SameName(const char* name, std::string_view alias) {
-    const std::string_view text = name != nullptr ? name : "";
-    if (text.size() != alias.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char lower = text[i] >= 'A' && text[i] <= 'Z' ? text[i] + ('a' - 'A') : text[i];
-        if (lower != alias[i])
-            return false;
-    }
-    return true;
+    return text::EqualsNoCase(name != nullptr ? name : "", alias);
 }
 }  // namespace
 
@@ -64,7 +57,7 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         return ADO_E_OBJECTCLOSED;
     }
     const std::wstring adapted = AdaptStatement(statement);
-    const std::string sql = com::ToUtf8(adapted);
+    const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
     const int result =
@@ -92,7 +85,7 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
     if (!table)
         return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
     const int columns = sqlite3_column_count(query.get());
-    const std::string name = com::ToUtf8(*table);
+    const std::string name = text::ToUtf8(*table);
     for (const char* alias : {"rowid", "_rowid_", "oid"}) {
         // A table with a column of that name hides the real rowid under it.
         bool shadowed = false;
@@ -123,6 +116,40 @@ bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
         sqlite3_prepare_v2(m_db.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
     prepared.reset(raw);
     return result == SQLITE_OK && raw != nullptr;
+}
+
+HRESULT SqliteSession::RunOwn(const char* sql) {
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    const int result = sqlite3_exec(m_db.get(), sql, nullptr, nullptr, nullptr);
+    return result == SQLITE_OK ? S_OK : Fail(m_db.get(), result);
+}
+
+// IMMEDIATE takes the write lock now, so another writer makes Begin wait or fail rather
+// than a statement half-way through the work.
+HRESULT SqliteSession::Begin() {
+    return RunOwn("BEGIN IMMEDIATE");
+}
+
+// A commit that fails (busy past the timeout, disk full) leaves the transaction open in
+// SQLite; it is rolled back so that the connection is never left inside it.
+HRESULT SqliteSession::Commit() {
+    const HRESULT hr = RunOwn("COMMIT");
+    if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
+        const std::string text = com::LastErrorText();
+        sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        com::SetErrorInfo(hr, text);
+    }
+    return hr;
+}
+
+// Some failures (disk full, out of memory) make SQLite roll back by itself.
+HRESULT SqliteSession::Rollback() {
+    if (m_db && sqlite3_get_autocommit(m_db.get()))
+        return S_OK;
+    return RunOwn("ROLLBACK");
 }
 
 HRESULT SqliteSession::Close() {

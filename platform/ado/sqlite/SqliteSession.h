@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/ado/Engine.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
 
 namespace ado::sqlite {
@@ -13,9 +13,13 @@ class SqliteSession final : public Session {
     explicit SqliteSession(Database db) : m_db(std::move(db)) {}
 
     HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) override;
+    HRESULT Begin() override;
+    HRESULT Commit() override;
+    HRESULT Rollback() override;
     HRESULT Close() override;
 
   private:
+    HRESULT RunOwn(const char* sql);
     // Prepares without recording a failure; for statements of our own that may not apply.
     bool Prepare(const std::string& sql, Statement& prepared);
     HRESULT Run(sqlite3_stmt* statement);

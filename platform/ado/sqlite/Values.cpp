@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "platform/ado/ColumnValue.h"
+#include "platform/ado/kit/ColumnValue.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace ado::sqlite {
@@ -14,7 +15,8 @@ HRESULT OutOfMemory() {
 
 HRESULT Text(const void* bytes, int size, VARIANT* value) {
     const std::string_view utf8(static_cast<const char*>(bytes), size > 0 ? size : 0);
-    return TextValue(utf8, value) == E_OUTOFMEMORY ? OutOfMemory() : S_OK;
+    const HRESULT hr = TextValue(utf8, value);
+    return hr == E_OUTOFMEMORY ? OutOfMemory() : hr;
 }
 }  // namespace
 
@@ -34,8 +36,10 @@ HRESULT ReadColumn(sqlite3_stmt* statement, int column, VARIANT* value) {
             return Text(text, sqlite3_column_bytes(statement, column), value);
         }
         case SQLITE_BLOB: {
+            // No text literal equals a BLOB, so its text is never what is stored.
             const void* bytes = sqlite3_column_blob(statement, column);
-            return Text(bytes, sqlite3_column_bytes(statement, column), value);
+            const HRESULT hr = Text(bytes, sqlite3_column_bytes(statement, column), value);
+            return FAILED(hr) ? hr : DB_S_ERRORSOCCURRED;
         }
         default:
             value->vt = VT_NULL;

@@ -1,6 +1,6 @@
 #include "platform/display/scripted/Script.h"
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace display {
 
@@ -73,7 +73,7 @@ std::string FrameText(const Frame& frame) {
                 line += static_cast<wchar_t>(c);
         }
         line.erase(line.find_last_not_of(L' ') + 1);
-        text += com::ToUtf8(line);
+        text += text::ToUtf8(line);
         if (y + 1 < frame.size.height)
             text += '\n';
     }

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/text/AsciiCase.h"
+
 namespace display::terminal {
 namespace {
 
@@ -82,8 +84,8 @@ std::optional<InputEvent> CodePointEvent(int code, std::uint8_t mods) {
         return e;
     }
     char32_t c = static_cast<char32_t>(code);
-    if ((mods & ModCtrl) && c >= U'A' && c <= U'Z')
-        c = c - U'A' + U'a';
+    if (mods & ModCtrl)
+        c = text::AsciiLower(c);
     if (c >= 0x80 && c < 0xA0)
         return std::nullopt;
     return InputEvent::Char(c, mods);
@@ -196,101 +198,47 @@ std::optional<InputEvent> SgrMouse(const std::vector<int>& params, bool release)
     return e;
 }
 
+template <typename Code>
+struct KeyName {
+    Code code;
+    Key key;
+};
+
+// The keys a number names, as in CSI 3~ (Delete) or CSI 15;5~ (Ctrl+F5).
+constexpr KeyName<int> kTildeKeys[] = {
+    {1, Key::Home},     {2, Key::Insert}, {3, Key::Delete}, {4, Key::End},  {5, Key::PageUp},
+    {6, Key::PageDown}, {7, Key::Home},   {8, Key::End},    {11, Key::F1},  {12, Key::F2},
+    {13, Key::F3},      {14, Key::F4},    {15, Key::F5},    {17, Key::F6},  {18, Key::F7},
+    {19, Key::F8},      {20, Key::F9},    {21, Key::F10},   {23, Key::F11}, {24, Key::F12},
+};
+
+// The keys whose final byte names them (arrows, Home/End, F1-F4), as in CSI 1;5A or SS3 A.
+constexpr KeyName<char> kLetterKeys[] = {
+    {'A', Key::Up},  {'B', Key::Down}, {'C', Key::Right}, {'D', Key::Left}, {'H', Key::Home},
+    {'F', Key::End}, {'P', Key::F1},   {'Q', Key::F2},    {'R', Key::F3},   {'S', Key::F4},
+};
+
+template <typename Code, std::size_t N>
+std::optional<Key> Find(const KeyName<Code> (&table)[N], Code code) {
+    for (const KeyName<Code>& entry : table) {
+        if (entry.code == code)
+            return entry.key;
+    }
+    return std::nullopt;
+}
+
 std::optional<InputEvent> TildeKey(const std::vector<int>& params) {
     const int code = ParamAt(params, 0, 0);
     const std::uint8_t mods = ModifiersFromParam(ParamAt(params, 1, 1));
     if (code == 27)
         return CodePointEvent(ParamAt(params, 2, -1), mods);
-    Key key = Key::None;
-    switch (code) {
-        case 1:
-        case 7:
-            key = Key::Home;
-            break;
-        case 2:
-            key = Key::Insert;
-            break;
-        case 3:
-            key = Key::Delete;
-            break;
-        case 4:
-        case 8:
-            key = Key::End;
-            break;
-        case 5:
-            key = Key::PageUp;
-            break;
-        case 6:
-            key = Key::PageDown;
-            break;
-        case 11:
-            key = Key::F1;
-            break;
-        case 12:
-            key = Key::F2;
-            break;
-        case 13:
-            key = Key::F3;
-            break;
-        case 14:
-            key = Key::F4;
-            break;
-        case 15:
-            key = Key::F5;
-            break;
-        case 17:
-            key = Key::F6;
-            break;
-        case 18:
-            key = Key::F7;
-            break;
-        case 19:
-            key = Key::F8;
-            break;
-        case 20:
-            key = Key::F9;
-            break;
-        case 21:
-            key = Key::F10;
-            break;
-        case 23:
-            key = Key::F11;
-            break;
-        case 24:
-            key = Key::F12;
-            break;
-        default:
-            return std::nullopt;
-    }
-    return InputEvent::KeyPress(key, mods);
+    if (const auto key = Find(kTildeKeys, code))
+        return InputEvent::KeyPress(*key, mods);
+    return std::nullopt;
 }
 
-// The keys whose final byte names them (arrows, Home/End, F1-F4), as in CSI 1;5A or SS3 A.
 std::optional<Key> LetterKey(char final) {
-    switch (final) {
-        case 'A':
-            return Key::Up;
-        case 'B':
-            return Key::Down;
-        case 'C':
-            return Key::Right;
-        case 'D':
-            return Key::Left;
-        case 'H':
-            return Key::Home;
-        case 'F':
-            return Key::End;
-        case 'P':
-            return Key::F1;
-        case 'Q':
-            return Key::F2;
-        case 'R':
-            return Key::F3;
-        case 'S':
-            return Key::F4;
-        default:
-            return std::nullopt;
-    }
+    return Find(kLetterKeys, final);
 }
 
 std::optional<InputEvent> CsiEvent(std::string_view params, char final) {

@@ -1,14 +1,12 @@
 #include "platform/display/terminal/TerminalDisplay.h"
 
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -18,6 +16,7 @@
 #include "platform/diagnostics/Log.h"
 #include "platform/display/terminal/Curses.h"
 #include "platform/display/terminal/TerminalType.h"
+#include "platform/text/Codeset.h"
 
 namespace display::terminal {
 namespace {
@@ -37,21 +36,10 @@ std::string Errno() {
     return std::strerror(errno);
 }
 
-bool CodesetIsUtf8() {
-    const char* codeset = ::nl_langinfo(CODESET);
-    return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
-}
-
 // Wide characters reach the terminal as UTF-8 whatever the user's locale says.
 void EnsureUtf8Characters() {
-    if (CodesetIsUtf8())
-        return;
-    std::setlocale(LC_CTYPE, "");
-    if (CodesetIsUtf8())
-        return;
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) {
+    if (!text::UseUtf8Characters())
         Log("no UTF-8 character type available; text outside ASCII may show wrongly");
-    }
 }
 
 void WriteAll(int fd, std::string_view bytes) {

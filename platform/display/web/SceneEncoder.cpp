@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "platform/com/Text.h"
+#include "platform/text/Utf8.h"
 
 namespace display::web {
 namespace {
@@ -14,7 +14,7 @@ json Rect(const UnitRect& r) {
 }
 
 std::string Utf8(const std::wstring& text) {
-    return com::ToUtf8(text);
+    return text::ToUtf8(text);
 }
 
 json Texts(const std::vector<std::wstring>& texts) {

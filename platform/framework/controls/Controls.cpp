@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/framework/Module.h"
+#include "platform/framework/ControlRegistry.h"
 #include "platform/framework/Resource.h"
 
 namespace afx::controls {

@@ -206,6 +206,9 @@ function update(el, n) {
       break;
     case 'list': drawList(el, n); break;
     case 'updown': {
+      // Drawn wider than its rectangle, so each arrow is a finger's size; a press on an
+      // arrow still lands in that arrow's part.
+      el.style.width = 'auto';
       n.pt.forEach((part, i) => setRect(el.children[i], abs(n, part)));
       break;
     }

@@ -1,0 +1,19 @@
+#pragma once
+// Conversions at the edges: everything inside is wide text (UTF-32 in wchar_t); the
+// terminal, the engines and the settings file speak UTF-8.
+
+#include <string>
+#include <string_view>
+
+namespace text {
+// Invalid sequences become U+FFFD; nothing is dropped silently.
+std::wstring FromUtf8(std::string_view text);
+// The same decoding into `out`, which has room for text.size() characters (never more
+// are written); answers how many were.
+std::size_t DecodeUtf8(std::string_view text, wchar_t* out);
+// Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
+std::string ToUtf8(std::wstring_view text);
+// Control characters replaced by visible marks (U+2400 block, DEL as U+2421), for text
+// that goes to a terminal or a single-line log entry.
+std::string ToPrintable(std::string_view utf8);
+}  // namespace text

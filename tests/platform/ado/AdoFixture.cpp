@@ -1,0 +1,135 @@
+#include "tests/platform/ado/AdoFixture.h"
+
+#include <cstdio>
+#include <sstream>
+
+#include "platform/text/Utf8.h"
+
+namespace ado_test {
+
+std::wstring Describe(const VARIANT& value) {
+    std::wostringstream out;
+    switch (value.vt) {
+        case VT_EMPTY:
+            return L"empty";
+        case VT_NULL:
+            return L"null";
+        case VT_I4:
+            out << L"i4:" << value.lVal;
+            break;
+        case VT_R8:
+            out.precision(17);
+            out << L"r8:" << value.dblVal;
+            break;
+        case VT_BSTR:
+            out << L"bstr:" << com::View(value.bstrVal);
+            break;
+        default:
+            out << L"vt" << value.vt;
+    }
+    return out.str();
+}
+
+void RunCli(const std::filesystem::path& file, const std::string& sql) {
+    const std::string command = "sqlite3 -bail '" + file.string() + "' >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "w");
+    ASSERT_NE(pipe, nullptr);
+    std::fputs(sql.c_str(), pipe);
+    ASSERT_EQ(::pclose(pipe), 0) << "sqlite3 failed on: " << sql;
+}
+
+AdoFixture::AdoFixture() {
+    EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_Connection, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                         IID_Connection, reinterpret_cast<void**>(&m_connection)),
+        S_OK);
+    EXPECT_EQ(CoCreateInstance(CLSID_Recordset, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                               IID_Recordset, reinterpret_cast<void**>(&m_recordset)),
+              S_OK);
+}
+
+AdoFixture::~AdoFixture() {
+    if (m_recordset != nullptr)
+        m_recordset->Release();
+    if (m_connection != nullptr)
+        m_connection->Release();
+    CoUninitialize();
+}
+
+std::wstring AdoFixture::Server() const {
+    return L"sqlite:" + m_dir.Path().wstring();
+}
+
+HRESULT AdoFixture::Connect(std::wstring_view connectionString) {
+    const Bstr text = MakeBstr(connectionString);
+    const Bstr empty = MakeBstr(L"");
+    return m_connection->Open(text.get(), empty.get(), empty.get(), adConnectUnspecified);
+}
+
+HRESULT AdoFixture::Connect() {
+    return Connect(L"Provider=ViaDB; ViaDB Remote Provider=SQLOLEDB; ViaDB Remote Server=" +
+                   Server() + L"; Data Source=(local); Initial Catalog=test; User ID=; Password=");
+}
+
+HRESULT AdoFixture::Run(std::wstring_view statement) {
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocStringLen(statement.data(), static_cast<UINT>(statement.size()));
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_DISPATCH;
+    connection.pdispVal = m_connection;
+    const HRESULT hr =
+        m_recordset->Open(source, connection, adOpenDynamic, adLockOptimistic, adCmdUnknown);
+    VariantClear(&source);
+    return hr;
+}
+
+bool AdoFixture::Eof() {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_EQ(m_recordset->get_EOF(&answer), S_OK);
+    return answer != VARIANT_FALSE;
+}
+
+bool AdoFixture::Bof() {
+    VARIANT_BOOL answer = VARIANT_FALSE;
+    EXPECT_EQ(m_recordset->get_BOF(&answer), S_OK);
+    return answer != VARIANT_FALSE;
+}
+
+LONG AdoFixture::State() {
+    LONG state = -1;
+    EXPECT_EQ(m_recordset->get_State(&state), S_OK);
+    return state;
+}
+
+HRESULT AdoFixture::Column(LONG index, VARIANT* value) {
+    Fields* fields = nullptr;
+    HRESULT hr = m_recordset->get_Fields(&fields);
+    if (FAILED(hr))
+        return hr;
+    VARIANT position;
+    VariantInit(&position);
+    position.vt = VT_I4;
+    position.lVal = index;
+    Field* field = nullptr;
+    hr = fields->get_Item(position, &field);
+    if (SUCCEEDED(hr)) {
+        hr = field->get_Value(value);
+        field->Release();
+    }
+    fields->Release();
+    return hr;
+}
+
+std::wstring AdoFixture::Describe(LONG index) {
+    Value value;
+    const HRESULT hr = Column(index, value.Out());
+    if (FAILED(hr))
+        return L"failed";
+    return ado_test::Describe(*value);
+}
+
+}  // namespace ado_test

@@ -1,0 +1,465 @@
+// The engine against the real test server: statements, the cursor, values written by
+// psql, two connections, and the failures a user can meet.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/ado/Ado.h"
+#include "platform/ado/postgres/PostgresEngine.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/text/Utf8.h"
+#include "platform/diagnostics/Log.h"
+#include "tests/platform/ado/AdoFixture.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
+
+namespace {
+using ado_test::Describe;
+
+class Value {
+  public:
+    Value() { VariantInit(&m_value); }
+    ~Value() { VariantClear(&m_value); }
+    VARIANT* Out() {
+        VariantClear(&m_value);
+        return &m_value;
+    }
+    const VARIANT& operator*() const { return m_value; }
+
+  private:
+    VARIANT m_value;
+};
+
+std::unique_ptr<ado::Session> Open(const ado::ConnectionInfo& info, HRESULT& hr) {
+    std::unique_ptr<ado::Session> session;
+    hr = ado::postgres::MakeEngine()->Open(info, session);
+    return session;
+}
+
+class PostgresEngineTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QUENDRIX_REQUIRE_PG();
+        m_schema = std::make_unique<pg_test::TestSchema>();
+        HRESULT hr = E_FAIL;
+        m_session = Open(pg_test::Info(), hr);
+        ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+    }
+
+    HRESULT Run(const std::wstring& statement) {
+        std::unique_ptr<ado::Cursor> rows;
+        return m_session->Execute(statement, rows);
+    }
+    std::unique_ptr<ado::Cursor> Query(const std::wstring& statement) {
+        std::unique_ptr<ado::Cursor> rows;
+        const HRESULT hr = m_session->Execute(statement, rows);
+        EXPECT_EQ(hr, S_OK) << text::ToUtf8(statement) << ": " << com::LastErrorText();
+        EXPECT_NE(rows, nullptr) << text::ToUtf8(statement);
+        return rows;
+    }
+    static std::wstring Read(ado::Cursor& rows, int column) {
+        Value value;
+        const HRESULT hr = rows.Column(column, value.Out());
+        return FAILED(hr) ? L"failed" : Describe(*value);
+    }
+    void CreateVideo() {
+        ASSERT_EQ(Run(L"CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
+                      L"nMinute int, fRating float)"),
+                  S_OK)
+            << com::LastErrorText();
+    }
+    // n movies "m1".."mn" with nHour = i.
+    void Fill(int n) {
+        ASSERT_EQ(Run(L"INSERT INTO Video SELECT 'm' || i, 'd' || i, i, i % 60, i / 10.0 FROM "
+                      L"generate_series(1, " +
+                      std::to_wstring(n) + L") AS i"),
+                  S_OK)
+            << com::LastErrorText();
+    }
+
+    std::unique_ptr<pg_test::TestSchema> m_schema;
+    std::unique_ptr<ado::Session> m_session;
+};
+
+TEST_F(PostgresEngineTest, RunsTheStoresStatementsInItsDialect) {
+    CreateVideo();
+    EXPECT_EQ(Run(L"CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
+                  L"nMinute int, fRating float)"),
+              DB_E_DUPLICATETABLEID);
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle, sDesc, nHour, nMinute, fRating) VALUES "
+                  L"('It''s', 'Été – 東京 \\n', 1, 30, 7.5)"),
+              S_OK)
+        << com::LastErrorText();
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle, sDesc, nHour, nMinute, fRating) VALUES "
+                  L"('It''s', '', 2, 0, 10)"),
+              S_OK);
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle, sDesc, nHour, nMinute, fRating) VALUES "
+                  L"('Other', 'x', 3, 5, 0)"),
+              S_OK);
+    {
+        auto rows = Query(L"SELECT * FROM Video");
+        ASSERT_NE(rows, nullptr);
+        EXPECT_EQ(rows->ColumnCount(), 5);
+        bool onRow = false;
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_TRUE(onRow);
+        EXPECT_EQ(Read(*rows, 0), L"bstr:It's");
+        EXPECT_EQ(Read(*rows, 1), L"bstr:Été – 東京 \\n");
+        EXPECT_EQ(Read(*rows, 2), L"i4:1");
+        EXPECT_EQ(Read(*rows, 3), L"i4:30");
+        EXPECT_EQ(Read(*rows, 4), L"r8:7.5");
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        EXPECT_EQ(Read(*rows, 4), L"r8:10");
+    }
+    // The delete without FROM removes every movie of that title.
+    EXPECT_EQ(Run(L"DELETE Video WHERE sTitle = 'It''s'"), S_OK) << com::LastErrorText();
+    auto rows = Query(L"SELECT * FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    ASSERT_TRUE(onRow);
+    EXPECT_EQ(Read(*rows, 0), L"bstr:Other");
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+}
+
+TEST_F(PostgresEngineTest, FailuresHaveDistinctCodesAndTheServersMessage) {
+    EXPECT_EQ(Run(L"SELECT * FROM Video"), DB_E_NOTABLE);
+    EXPECT_NE(com::LastErrorText().find("42P01"), std::string::npos) << com::LastErrorText();
+    EXPECT_EQ(Run(L"SELEKT 1"), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(L"SELECT nosuchcolumn FROM (SELECT 1) AS t"), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(L"DELETE Video WHERE sTitle = 'x'"), DB_E_NOTABLE);
+    EXPECT_EQ(Run(L""), DB_E_ERRORSINCOMMAND);
+    // One statement at a time: a second one is refused, not run unseen.
+    CreateVideo();
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('a'); DROP TABLE Video"),
+              DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(L"SELECT 1; DROP TABLE Video"), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(std::wstring(L"SELECT 1\0; DROP TABLE Video", 27)), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(L"COPY Video FROM STDIN"), DB_E_ERRORSINCOMMAND);
+    EXPECT_EQ(Run(L"COPY Video TO STDOUT"), DB_E_ERRORSINCOMMAND);
+    // A query that fails while it runs fails when it is opened.
+    EXPECT_EQ(Run(L"SELECT 1 / 0"), DB_E_ERRORSINCOMMAND);
+    // After all of that the session works and the table is still there.
+    auto rows = Query(L"SELECT count(*) FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"i4:0");
+}
+
+TEST_F(PostgresEngineTest, TheCursorStepsBothWaysFromAnywhere) {
+    CreateVideo();
+    constexpr int kRows = 30000;  // several windows
+    Fill(kRows);
+    auto rows = Query(L"SELECT * FROM Video");
+    bool onRow = false;
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_TRUE(onRow) << i;
+        if (i % 997 == 0 || i == kRows) {
+            ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+        }
+    }
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    ASSERT_EQ(rows->Next(onRow), S_OK);  // stays past the end
+    EXPECT_FALSE(onRow);
+    // Back from past the end onto the last row, then all the way to the first.
+    for (int i = kRows; i >= 1; --i) {
+        ASSERT_EQ(rows->Previous(onRow), S_OK);
+        ASSERT_TRUE(onRow) << i;
+        if (i % 1009 == 0 || i == 1) {
+            ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+        }
+    }
+    ASSERT_EQ(rows->Previous(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    EXPECT_EQ(Read(*rows, 0), L"failed");
+    ASSERT_EQ(rows->Previous(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    ASSERT_TRUE(onRow);
+    EXPECT_EQ(Read(*rows, 0), L"bstr:m1");
+    // Zig-zag across a window edge deep inside.
+    for (int i = 2; i <= 20000; ++i)
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+    for (int step = 0; step < 50; ++step) {
+        ASSERT_EQ(rows->Previous(onRow), S_OK);
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+    }
+    EXPECT_EQ(Read(*rows, 2), L"i4:20050");
+    EXPECT_EQ(Read(*rows, 5), L"failed");
+}
+
+TEST_F(PostgresEngineTest, AQueryThatFailsMidwayLeavesTheSessionUsable) {
+    CreateVideo();
+    Fill(5000);
+    // Row 3000 divides by zero: the server finds out only when a later window is fetched.
+    auto rows = Query(L"SELECT 1 / (nHour - 3000) FROM Video");
+    bool onRow = true;
+    HRESULT hr = S_OK;
+    int reached = 0;
+    while (SUCCEEDED(hr = rows->Next(onRow)) && onRow)
+        ++reached;
+    EXPECT_EQ(hr, DB_E_ERRORSINCOMMAND) << com::LastErrorText();
+    EXPECT_LT(reached, 3000);
+    rows.reset();
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK) << com::LastErrorText();
+    rows = Query(L"SELECT count(*) FROM Video");
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"i4:5001");
+}
+
+TEST_F(PostgresEngineTest, EmptyResultsAndStatementsThatReturnRows) {
+    CreateVideo();
+    auto empty = Query(L"SELECT * FROM Video");
+    bool onRow = true;
+    ASSERT_EQ(empty->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    EXPECT_EQ(empty->ColumnCount(), 5);
+    ASSERT_EQ(empty->Previous(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    empty.reset();
+
+    auto returned = Query(
+        L"INSERT INTO Video (sTitle, nHour) VALUES ('a', 1), ('b', 2) "
+        L"RETURNING sTitle");
+    ASSERT_EQ(returned->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*returned, 0), L"bstr:a");
+    ASSERT_EQ(returned->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*returned, 0), L"bstr:b");
+    ASSERT_EQ(returned->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    ASSERT_EQ(returned->Previous(onRow), S_OK);
+    EXPECT_TRUE(onRow);
+    returned.reset();
+
+    // Statements a cursor cannot hold still run, and commit.
+    auto locked = Query(L"SELECT sTitle FROM Video ORDER BY sTitle FOR UPDATE");
+    ASSERT_EQ(locked->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*locked, 0), L"bstr:a");
+    auto modified = Query(
+        L"WITH gone AS (DELETE FROM Video WHERE sTitle = 'a' RETURNING *) "
+        L"SELECT count(*) FROM gone");
+    ASSERT_EQ(modified->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*modified, 0), L"i4:1");
+}
+
+TEST_F(PostgresEngineTest, ValuesWrittenByAnotherProgram) {
+    ASSERT_TRUE(m_schema->Psql(
+        "CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, "
+        "fRating float);\n"
+        "INSERT INTO Video VALUES (NULL, NULL, NULL, NULL, NULL);\n"
+        "INSERT INTO Video VALUES ('Ünïcode ☃', E'two\\nlines', -2147483648, 2147483647, "
+        "-0.25);\n"
+        "CREATE TABLE Other (a bigint, b bigint, c smallint, d real, e numeric, f boolean, "
+        "g date, h char(3), i numeric);\n"
+        "INSERT INTO Other VALUES (42, 9007199254740993, -7, 1.5, 123.456, true, "
+        "'2024-02-29', 'ab', 'NaN');\n"));
+    auto rows = Query(L"SELECT * FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Read(*rows, i), L"null") << i;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"bstr:Ünïcode ☃");
+    EXPECT_EQ(Read(*rows, 1), L"bstr:two\nlines");
+    EXPECT_EQ(Read(*rows, 2), L"i4:-2147483648");
+    EXPECT_EQ(Read(*rows, 3), L"i4:2147483647");
+    EXPECT_EQ(Read(*rows, 4), L"r8:-0.25");
+    rows.reset();
+
+    rows = Query(L"SELECT * FROM Other");
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    const wchar_t* expected[] = {
+        L"i4:42",  L"r8:9007199254740992", L"i4:-7",    L"r8:1.5", L"r8:123.456",
+        L"bstr:t", L"bstr:2024-02-29",     L"bstr:ab ", L"r8:nan"};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_EQ(Read(*rows, i), expected[i]) << i;
+}
+
+TEST_F(PostgresEngineTest, TwoConnectionsSeeEachOthersRows) {
+    CreateVideo();
+    Fill(3);
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+    // This one stands on a row (its read transaction open) while the other writes.
+    auto rows = Query(L"SELECT * FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    std::unique_ptr<ado::Cursor> none;
+    ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle) VALUES ('new')", none), S_OK)
+        << com::LastErrorText();
+    ASSERT_EQ(other->Execute(L"DELETE Video WHERE sTitle = 'm1'", none), S_OK);
+    rows.reset();
+    // The next query sees both changes.
+    rows = Query(L"SELECT sTitle FROM Video ORDER BY sTitle");
+    std::wstring titles;
+    while (SUCCEEDED(rows->Next(onRow)) && onRow)
+        titles += Read(*rows, 0) + L" ";
+    EXPECT_EQ(titles, L"bstr:m2 bstr:m3 bstr:new ");
+    // And a statement of this connection is committed at once, open rows or not.
+    auto open = Query(L"SELECT * FROM Video");
+    ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('mine')"), S_OK);
+    std::unique_ptr<ado::Cursor> counted;
+    ASSERT_EQ(other->Execute(L"SELECT count(*) FROM Video WHERE sTitle = 'mine'", counted), S_OK);
+    ASSERT_EQ(counted->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*counted, 0), L"i4:1");
+    // The rows that commit closed say so.
+    EXPECT_EQ(open->Next(onRow), DB_E_OBJECTCLOSED);
+}
+
+TEST_F(PostgresEngineTest, TwoOpenQueriesOnOneConnection) {
+    CreateVideo();
+    Fill(5);
+    auto first = Query(L"SELECT * FROM Video");
+    EXPECT_EQ(Run(L"SELECT * FROM NoSuchTable"), DB_E_NOTABLE);
+    auto second = Query(L"SELECT * FROM Video ORDER BY nHour DESC");
+    bool onRow = false;
+    ASSERT_EQ(first->Next(onRow), S_OK);
+    ASSERT_EQ(second->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*first, 2), L"i4:1");
+    EXPECT_EQ(Read(*second, 2), L"i4:5");
+    first.reset();
+    ASSERT_EQ(second->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*second, 2), L"i4:4");
+}
+
+TEST_F(PostgresEngineTest, RefusesToRunWithBackslashEscapesInLiterals) {
+    diag::Capture log;
+    EXPECT_EQ(Run(L"SET standard_conforming_strings = off"), S_OK);
+    EXPECT_EQ(Run(L"SELECT 'a\\'' ntext'"), DB_E_NONSTANDARDSTRINGS);
+    EXPECT_EQ(Run(L"SET standard_conforming_strings = on"), DB_E_NONSTANDARDSTRINGS);
+
+    // A server configured that way is refused from the connect on, with a log entry.
+    const std::string options = std::getenv("PGOPTIONS");
+    ::setenv("PGOPTIONS", (options + " -c standard_conforming_strings=off").c_str(), 1);
+    HRESULT hr = E_FAIL;
+    auto session = Open(pg_test::Info(), hr);
+    ::setenv("PGOPTIONS", options.c_str(), 1);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_NE(log.All().find("standard_conforming_strings off"), std::string::npos) << log.All();
+    std::unique_ptr<ado::Cursor> rows;
+    EXPECT_EQ(session->Execute(L"SELECT 1", rows), DB_E_NONSTANDARDSTRINGS);
+}
+
+TEST_F(PostgresEngineTest, AClosedSessionAndItsRowsFailCleanly) {
+    CreateVideo();
+    Fill(3);
+    auto rows = Query(L"SELECT * FROM Video");
+    ASSERT_EQ(m_session->Close(), S_OK);
+    bool onRow = false;
+    EXPECT_EQ(rows->Next(onRow), DB_E_OBJECTCLOSED);
+    EXPECT_EQ(Run(L"SELECT 1"), DB_E_OBJECTCLOSED);
+    rows.reset();
+    m_session.reset();
+}
+
+class PostgresLoginTest : public ::testing::Test {
+  protected:
+    void SetUp() override { QUENDRIX_REQUIRE_PG(); }
+};
+
+TEST_F(PostgresLoginTest, AWrongPasswordOrAClosedPortFailsQuicklyWithItsCode) {
+    diag::Capture log;
+    const auto started = std::chrono::steady_clock::now();
+    ado::ConnectionInfo wrong = pg_test::Info();
+    wrong.password = L"not-the-password";
+    HRESULT hr = S_OK;
+    EXPECT_EQ(Open(wrong, hr), nullptr);
+    EXPECT_EQ(hr, DB_SEC_E_AUTH_FAILED) << com::LastErrorText();
+    EXPECT_EQ(com::LastErrorText().find("not-the-password"), std::string::npos);
+
+    ado::ConnectionInfo nobody = pg_test::Info();
+    nobody.userId = L"nobody";
+    EXPECT_EQ(Open(nobody, hr), nullptr);
+    EXPECT_EQ(hr, DB_SEC_E_AUTH_FAILED) << com::LastErrorText();
+
+    ado::ConnectionInfo noPassword = pg_test::Info();
+    noPassword.password.clear();
+    ::setenv("PGPASSFILE", "/nonexistent", 1);
+    EXPECT_EQ(Open(noPassword, hr), nullptr);
+    ::unsetenv("PGPASSFILE");
+    EXPECT_EQ(hr, DB_SEC_E_AUTH_FAILED) << com::LastErrorText();
+
+    ado::ConnectionInfo missing = pg_test::Info();
+    missing.catalog = L"no_such_database";
+    EXPECT_EQ(Open(missing, hr), nullptr);
+    EXPECT_EQ(hr, DB_E_CANTCONNECT) << com::LastErrorText();
+
+    ado::ConnectionInfo closed = pg_test::Info();
+    closed.server = L"postgresql://127.0.0.1:1";
+    EXPECT_EQ(Open(closed, hr), nullptr);
+    EXPECT_EQ(hr, DB_E_CANTCONNECT);
+    EXPECT_NE(com::LastErrorText().find("127.0.0.1"), std::string::npos) << com::LastErrorText();
+
+    ado::ConnectionInfo badPort = pg_test::Info();
+    badPort.server = L"127.0.0.1:99999";
+    EXPECT_EQ(Open(badPort, hr), nullptr);
+    EXPECT_EQ(hr, DB_E_BADINITSTRING);
+
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    EXPECT_EQ(log.All().find(text::ToUtf8(pg_test::Password())), std::string::npos);
+}
+
+TEST_F(PostgresLoginTest, ThePasswordCanComeFromThePasswordFile) {
+    const std::string file = ::testing::TempDir() + "/pgpass-" + std::to_string(::getpid());
+    {
+        FILE* out = std::fopen(file.c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        std::fprintf(out, "127.0.0.1:%s:test:%s:%s\n", pg_test::Port().c_str(),
+                     text::ToUtf8(pg_test::User()).c_str(),
+                     text::ToUtf8(pg_test::Password()).c_str());
+        std::fclose(out);
+        ::chmod(file.c_str(), 0600);
+    }
+    ::setenv("PGPASSFILE", file.c_str(), 1);
+    ado::ConnectionInfo info = pg_test::Info();
+    info.password.clear();
+    HRESULT hr = E_FAIL;
+    auto session = Open(info, hr);
+    ::unsetenv("PGPASSFILE");
+    std::remove(file.c_str());
+    EXPECT_EQ(hr, S_OK) << com::LastErrorText();
+}
+
+// A server that takes the connection and never answers: the attempt gives up after the
+// connect timeout (libpq's PGCONNECT_TIMEOUT here, 2 s) instead of hanging.
+TEST(PostgresConnectTimeout, AServerThatNeverAnswersTimesOut) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ::setenv("PGCONNECT_TIMEOUT", "2", 1);
+    const auto started = std::chrono::steady_clock::now();
+    HRESULT hr = S_OK;
+    auto session = Open(
+        {L"127.0.0.1:" + std::to_wstring(ntohs(address.sin_port)), L"test", L"someone", L"secret"},
+        hr);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ::unsetenv("PGCONNECT_TIMEOUT");
+    ::close(listener);
+    EXPECT_EQ(session, nullptr);
+    EXPECT_EQ(hr, DB_E_CANTCONNECT);
+    EXPECT_NE(com::LastErrorText().find("timed out"), std::string::npos) << com::LastErrorText();
+    EXPECT_GE(took, std::chrono::milliseconds(1900));
+    EXPECT_LT(took, std::chrono::seconds(6));
+}
+
+}  // namespace

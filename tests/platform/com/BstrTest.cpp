@@ -1,0 +1,75 @@
+// BSTR keeps any character: the length prefix, not a terminator, says where it ends.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/com/Bstr.h"
+#include "platform/text/Utf8.h"
+
+namespace {
+
+TEST(BstrTest, KeepsEveryCharacterAndItsLength) {
+    const std::vector<std::wstring> texts = {
+        L"",
+        L"plain",
+        std::wstring(L"nul\0inside\0", 11),
+        L"Été, 東京, 😀 (outside the BMP)",
+        std::wstring(1, L'\0'),
+        std::wstring(100000, L'x'),
+    };
+    for (const std::wstring& text : texts) {
+        SCOPED_TRACE(testing::Message() << "length " << text.size());
+        BSTR copy = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(SysStringLen(copy), text.size());
+        EXPECT_EQ(com::View(copy), text);
+        EXPECT_EQ(copy[text.size()], L'\0');  // still terminated, for C-style readers
+        SysFreeString(copy);
+    }
+}
+
+TEST(BstrTest, SysAllocStringStopsAtTheFirstNul) {
+    BSTR text = SysAllocString(L"ab\0cd");
+    EXPECT_EQ(SysStringLen(text), 2u);
+    EXPECT_EQ(com::View(text), L"ab");
+    SysFreeString(text);
+}
+
+TEST(BstrTest, NullIsTheEmptyString) {
+    EXPECT_EQ(SysAllocString(nullptr), nullptr);
+    EXPECT_EQ(SysStringLen(nullptr), 0u);
+    EXPECT_EQ(com::View(nullptr), L"");
+    SysFreeString(nullptr);
+    BSTR blank = SysAllocStringLen(nullptr, 0);
+    ASSERT_NE(blank, nullptr);
+    EXPECT_EQ(SysStringLen(blank), 0u);
+    SysFreeString(blank);
+}
+
+TEST(BstrTest, ALengthTheByteCountCannotHoldIsRefused) {
+    EXPECT_EQ(SysAllocStringLen(nullptr, 0x40000000u), nullptr);
+    EXPECT_EQ(SysAllocStringLen(nullptr, 0xFFFFFFFFu), nullptr);
+}
+
+TEST(BstrTest, ReAllocShortensInPlaceOrReplaces) {
+    BSTR text = SysAllocString(L"catalogue");
+    BSTR const before = text;
+    ASSERT_TRUE(SysReAllocStringLen(&text, text, 3));
+    EXPECT_EQ(text, before);  // shortened where it stands
+    EXPECT_EQ(SysStringLen(text), 3u);
+    EXPECT_EQ(std::wstring(text), L"cat");
+
+    ASSERT_TRUE(SysReAllocStringLen(&text, L"a longer text", 13));
+    EXPECT_EQ(std::wstring(com::View(text)), L"a longer text");
+    SysFreeString(text);
+
+    BSTR none = nullptr;
+    ASSERT_TRUE(SysReAllocStringLen(&none, L"x", 1));
+    EXPECT_EQ(SysStringLen(none), 1u);
+    SysFreeString(none);
+    EXPECT_FALSE(SysReAllocStringLen(nullptr, L"x", 1));
+}
+
+}  // namespace

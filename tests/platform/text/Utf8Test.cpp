@@ -1,0 +1,47 @@
+// UTF-8 at the edges: every byte sequence decodes to something, nothing is dropped, and
+// valid text survives the round trip.
+
+#include <gtest/gtest.h>
+
+#include "platform/text/Utf8.h"
+
+namespace {
+
+struct DecodeCase {
+    const char* bytes;
+    const wchar_t* text;
+};
+
+TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
+    const DecodeCase cases[] = {
+        {"", L""},
+        {"plain ascii", L"plain ascii"},
+        {"\xc3\xbc", L"\u00fc"},
+        {"\xe6\x97\xa5x", L"\u65e5x"},
+        {"\xf0\x9f\x8e\xac", L"\U0001F3AC"},
+        {"\xc3", L"\uFFFD"},                                // cut off
+        {"\xe6\x97", L"\uFFFD\uFFFD"},                      // cut off, two bytes
+        {"\xc0\xaf", L"\uFFFD\uFFFD"},                      // overlong
+        {"\xed\xa0\x80", L"\uFFFD\uFFFD\uFFFD"},            // surrogate
+        {"\xf4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"},  // beyond U+10FFFF
+        {"a\x80z", L"a\uFFFDz"},                            // stray continuation
+        {"\xff\xfe", L"\uFFFD\uFFFD"},
+    };
+    for (const DecodeCase& c : cases) {
+        EXPECT_EQ(text::FromUtf8(c.bytes), c.text) << "bytes: " << c.bytes;
+    }
+}
+
+TEST(TextTest, EncodesAndRoundTrips) {
+    using namespace std::string_literals;
+    const std::wstring text = L"It's \u00e9t\u00e9 \u65e5\u672c \U0001F3AC \0 end"s;
+    EXPECT_EQ(text::FromUtf8(text::ToUtf8(text)), text);
+    EXPECT_EQ(text::ToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xef\xbf\xbd");
+}
+
+TEST(TextTest, PrintableShowsControlCharactersAsMarks) {
+    EXPECT_EQ(text::ToPrintable("a\x1b[2Jb\x7f"), "a\xe2\x90\x9b[2Jb\xe2\x90\xa1");
+    EXPECT_EQ(text::ToPrintable("caf\xc3\xa9"), "caf\xc3\xa9");
+}
+
+}  // namespace

@@ -1,0 +1,356 @@
+// import against a real SQLite catalogue: a table of files (each format, each odd shape
+// people's files have, each refusal) with what must land and what must be said.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/MovieFile.h"
+#include "tests/support/TempDir.h"
+#include "tests/transfer/TransferRun.h"
+
+namespace {
+using movie_file::Movie;
+using transfer_test::Program;
+using transfer_test::Run;
+
+const std::string kHeader = "title,description,hours,minutes,rating\n";
+const std::filesystem::path kFilmExports = FILM_EXPORTS;
+
+struct File {
+    std::string name;
+    std::string text;  // empty: `name` is a file of the film exports
+};
+
+struct Case {
+    const char* label;
+    std::vector<File> files;
+    std::vector<std::string> options;
+    int status;
+    std::size_t rows;                   // in the catalogue afterwards
+    std::vector<std::string> messages;  // each must appear on standard error
+    std::function<void(const std::vector<Movie>&)> check = nullptr;
+};
+
+const Movie* Titled(const std::vector<Movie>& movies, const std::string& title) {
+    for (const Movie& movie : movies) {
+        if (movie.title == title)
+            return &movie;
+    }
+    return nullptr;
+}
+
+void ExpectMovie(const std::vector<Movie>& movies, const Movie& expected) {
+    const Movie* found = Titled(movies, expected.title);
+    ASSERT_NE(found, nullptr) << "no movie titled " << expected.title;
+    EXPECT_EQ(*found, expected);
+}
+
+const std::string kRuleBreakers = kHeader +
+                                  "Good,,1,30,5\n"
+                                  "Hours,,13,0,5\n"
+                                  "Minutes,,1,60,5\n"
+                                  "Rating,,1,0,10.5\n"
+                                  "Negative,,-1,0,5\n" +
+                                  std::string(256, 'T') + ",,1,0,5\n" + "Long," +
+                                  std::string(1025, 'd') + ",1,0,5\n" +
+                                  "Word,,two,0,5\n"
+                                  "Comma,,1,0,\"7,5\"\n"
+                                  "Short,,1\n"
+                                  "\"Also good\",\"two\nlines\",0,0,0\n";
+
+const std::vector<Case> kCases = {
+    {"Quendrix CSV with quotes, commas and line breaks in fields",
+     {{"a.csv", kHeader + "\"It's \"\"quoted\"\", too\",\"one, two\nthree\",2,5,7.5\n"
+                          "Plain,,0,0,10\n"}},
+     {},
+     0,
+     2,
+     {"2 rows added, 0 refused"},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"It's \"quoted\", too", "one, two\nthree", 2, 5, 7.5});
+         ExpectMovie(movies, {"Plain", "", 0, 0, 10});
+     }},
+    {"columns in another order, with others beside them",
+     {{"a.csv", "rating,notes,minutes,title,hours,description\n8.5,x,59,Other order,12,d\n"}},
+     {},
+     0,
+     1,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"Other order", "d", 12, 59, 8.5});
+     }},
+    {"a byte-order mark, CRLF line ends, spaces kept",
+     {{"a.csv",
+       "\xEF\xBB\xBFtitle,description,hours,minutes,rating\r\n  Spaced  ,\"a\r\nb\",1,2,3\r\n"}},
+     {},
+     0,
+     1,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"  Spaced  ", "a\r\nb", 1, 2, 3});
+     }},
+    {"standard input", {{"-", kHeader + "From stdin,,1,1,1\n"}}, {}, 0, 1, {"1 row added"}},
+    {"Quendrix JSON, keys in any order, others ignored",
+     {{"a.json",
+       "[{\"rating\": 9, \"title\": \"J\\u00e9\\n\", \"description\": \"\\\"d\\\"\", "
+       "\"hours\": 1, \"minutes\": 2.0, \"year\": 1999},\n"
+       " {\"title\":\"Two\",\"description\":\"\",\"hours\":0,\"minutes\":0,"
+       "\"rating\":0.5}]"}},
+     {},
+     0,
+     2,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"J\xC3\xA9\n", "\"d\"", 1, 2, 9});
+         ExpectMovie(movies, {"Two", "", 0, 0, 0.5});
+     }},
+    {"JSON rows of the wrong shape are listed by line",
+     {{"a.json",
+       "[\n{\"title\":\"Good\",\"description\":\"\",\"hours\":1,\"minutes\":2,"
+       "\"rating\":3},\n"
+       "{\"title\":5,\"description\":\"\",\"hours\":1,\"minutes\":2,\"rating\":3},\n"
+       "{\"title\":\"No rating\",\"description\":\"\",\"hours\":1,\"minutes\":2},\n"
+       "{\"title\":\"Half\",\"description\":\"\",\"hours\":1.5,\"minutes\":2,"
+       "\"rating\":3},\n"
+       "{\"title\":[\"x\"],\"description\":\"\",\"hours\":1,\"minutes\":2,"
+       "\"rating\":3},\n"
+       "\"not a movie\",\n"
+       "{\"title\":\"Big\",\"description\":\"\",\"hours\":99,\"minutes\":2,"
+       "\"rating\":3}\n]\n"}},
+     {},
+     0,
+     1,
+     {"a.json:3: 'title' is a number, not a string", "a.json:4: the movie has no 'rating'",
+      "a.json:5: hours 1.5 is not a whole number", "a.json:6: 'title' is an array",
+      "a.json:7: the array holds a string", "a.json:8: hours 99 is outside 0 to 12",
+      "1 row added, 6 refused"}},
+    {"rows breaking the Add Movie page's rules are listed, the rest lands",
+     {{"a.csv", kRuleBreakers}},
+     {},
+     0,
+     2,
+     {"a.csv:3: hours 13 is outside 0 to 12; row not imported",
+      "a.csv:4: minutes 60 is outside 0 to 59", "a.csv:5: rating 10.5 is outside 0 to 10",
+      "a.csv:6: hours -1 is outside 0 to 12", "a.csv:7: the title has 256 characters",
+      "a.csv:8: the description has 1025 characters", "a.csv:9: hours 'two' is not a whole",
+      "a.csv:10: rating '7,5' is not a number", "a.csv:11: the row has 3 fields",
+      "2 rows added, 9 refused"}},
+    {"--strict refuses the whole file for one such row",
+     {{"a.csv", kRuleBreakers}},
+     {"--strict"},
+     1,
+     0,
+     {"a.csv:3: hours 13 is outside 0 to 12; with --strict", "nothing was imported"}},
+    {"--dry-run checks and changes nothing",
+     {{"a.csv", kRuleBreakers}},
+     {"--dry-run"},
+     0,
+     0,
+     {"a.csv:3: hours 13", "2 rows would be added, 9 refused", "dry run"}},
+    {"the longest title and description the page allows",
+     {{"a.csv", kHeader + "\"" + std::string(255, 'T') + "\",\"" + std::string(1024, 'd') +
+                    "\",12,59,10\n"}},
+     {},
+     0,
+     1,
+     {}},
+    {"not UTF-8: refused with its line and byte, naming --encoding",
+     {{"a.csv", kHeader + "Fine,,1,1,1\nL\xE9on,,1,1,1\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:3: byte 2 of the line is not UTF-8", "--encoding=NAME", "nothing was imported"}},
+    {"--encoding reads it in the encoding named",
+     {{"a.csv", kHeader + "L\xE9on,caf\xE9,1,50,8\n"}},
+     {"--encoding=WINDOWS-1252"},
+     0,
+     1,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"L\xC3\xA9on", "caf\xC3\xA9", 1, 50, 8});
+     }},
+    {"an unknown encoding is refused",
+     {{"a.csv", kHeader}},
+     {"--encoding=NO-SUCH-CODE"},
+     1,
+     0,
+     {"unknown encoding 'NO-SUCH-CODE'"}},
+    {"an unknown header", {{"a.csv", "name,length\nx,1\n"}}, {}, 1, 0, {"a.csv:1: the header"}},
+    {"an empty file", {{"a.csv", ""}}, {}, 1, 0, {"a.csv: the file is empty"}},
+    {"a quote inside an unquoted field",
+     {{"a.csv", kHeader + "Fine,,1,1,1\nBad \"quote\",,1,1,1\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:3: malformed CSV"}},
+    {"a quoted field never closed",
+     {{"a.csv", kHeader + "Fine,,1,1,1\n\"Open,,1,1,1\nmore\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:3: a quoted field is never closed"}},
+    {"JSON that is not JSON",
+     {{"a.json", "[\n{\"title\": \"x\",\n\"hours\": }\n]"}},
+     {},
+     1,
+     0,
+     {"a.json:3: not valid JSON"}},
+    {"JSON that is not an array",
+     {{"a.json", "{\"title\": \"x\"}"}},
+     {},
+     1,
+     0,
+     {"a.json:1: the text is an object"}},
+    {"a later file refused: nothing of the earlier lands either",
+     {{"a.csv", kHeader + "First,,1,1,1\n"}, {"b.csv", "bogus\n"}},
+     {},
+     1,
+     0,
+     {"b.csv:1: the header", "nothing was imported"}},
+    {"an IMDb runtime above 12 h 59 min",
+     {{"a.csv",
+       "Const,Your Rating,Title,Runtime (mins),Year,Genres,Directors\n"
+       "tt1,8,Short,779,2001,Drama,A\ntt2,8,Long,780,2001,Drama,B\n"}},
+     {},
+     0,
+     1,
+     {"a.csv:3: the runtime of 780 minutes is outside 0 to 12 h 59 min"},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"Short", "2001. Drama. Directed by A.", 12, 59, 8});
+     }},
+    // The real exports of SOURCES.md.
+    {"IMDb ratings, 2018 layout, Latin-1, read as UTF-8",
+     {{"imdb-ratings-1.csv", ""}},
+     {},
+     1,
+     0,
+     {"imdb-ratings-1.csv:7: byte 147 of the line is not UTF-8", "--encoding=NAME"}},
+    {"IMDb ratings, 2018 layout, Latin-1",
+     {{"imdb-ratings-1.csv", ""}},
+     {"--encoding=LATIN1"},
+     0,
+     439,
+     {"439 rows added, 0 refused"},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies,
+                     {"Slumdog Millionaire",
+                      "2008. Drama, Romance. Directed by Loveleen Tandan, Danny Boyle.", 2, 0, 8});
+         EXPECT_NE(Titled(movies,
+                          "WALL\xC2\xB7"
+                          "E"),
+                   nullptr);
+         EXPECT_NE(Titled(movies, "Unsere M\xC3\xBCtter, unsere V\xC3\xA4ter"), nullptr);
+     }},
+    {"IMDb ratings, current layout with Original Title",
+     {{"imdb-ratings-2.csv", ""}},
+     {},
+     0,
+     411,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies,
+                     {"Magnolia", "1999. Drama. Directed by Paul Thomas Anderson.", 3, 8, 9});
+     }},
+    {"IMDb ratings, pre-2017 layout",
+     {{"imdb-ratings-3.csv", ""}},
+     {},
+     0,
+     774,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(
+             movies,
+             {"Headhunters", "2011. crime, drama, thriller. Directed by Morten Tyldum.", 1, 40, 7});
+     }},
+    {"IMDb list, Latin-1, mostly unrated",
+     {{"imdb-watchlist-1.csv", ""}},
+     {"--encoding=WINDOWS-1252"},
+     0,
+     175,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"180\xC2\xB0 South",
+                              "2010. Documentary, Drama, Sport. Directed by "
+                              "Chris Malloy.",
+                              1, 25, 0});
+     }},
+    {"Letterboxd ratings: stars doubled",
+     {{"letterboxd-ratings-1.csv", ""}},
+     {},
+     0,
+     262,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"On the Line", "2022.", 0, 0, 3});
+         ExpectMovie(movies, {"I Origins", "2014.", 0, 0, 10});
+     }},
+    {"Letterboxd diary, CRLF",
+     {{"letterboxd-diary-1.csv", ""}},
+     {},
+     0,
+     566,
+     {},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"Emily the Criminal", "2022.", 0, 0, 5});
+     }},
+    {"Letterboxd watched: no rating, no-break spaces kept",
+     {{"letterboxd-watched-1.csv", ""}},
+     {},
+     0,
+     514,
+     {},
+     [](const std::vector<Movie>& movies) {
+         EXPECT_NE(Titled(movies, "Star Wars: Episode III \xE2\x80\x93\xC2\xA0Revenge of the Sith"),
+                   nullptr);
+     }},
+};
+
+class ImportTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ImportTest, LandsWhatItShouldAndSaysWhy) {
+    const Case& test = GetParam();
+    testing_support::TempDir dir;
+    Program quendrix(dir.Path());
+    std::vector<std::string> args = {"import"};
+    args.insert(args.end(), test.options.begin(), test.options.end());
+    std::string input = "/dev/null";
+    for (const File& file : test.files) {
+        if (file.text.empty() && file.name != "a.csv") {
+            if (!std::filesystem::exists(kFilmExports / file.name))
+                GTEST_SKIP() << "the film exports are not at " << kFilmExports;
+            std::filesystem::copy_file(kFilmExports / file.name, dir.Path() / file.name);
+        } else if (file.name == "-") {
+            input = (dir.Path() / "stdin.csv").string();
+            transfer_test::WriteFile(input, file.text);
+        } else {
+            transfer_test::WriteFile(dir.Path() / file.name, file.text);
+        }
+        args.push_back(file.name == "-" ? "-" : (dir.Path() / file.name).string());
+    }
+    const transfer_test::Run run = quendrix(args, input);
+    EXPECT_EQ(run.status, test.status) << run.err;
+    EXPECT_EQ(run.out, "");
+    for (const std::string& message : test.messages)
+        EXPECT_NE(run.err.find(message), std::string::npos) << "no \"" << message << "\" in:\n"
+                                                            << run.err;
+    movie_file::MovieFile catalogue(quendrix.CatalogueFile());
+    const std::vector<Movie> movies =
+        catalogue.HasTable() ? catalogue.Rows() : std::vector<Movie>();
+    EXPECT_EQ(movies.size(), test.rows) << run.err;
+    if (test.check)
+        test.check(movies);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ImportTest, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                             std::string name;
+                             for (const char* c = info.param.label; *c != '\0'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return std::to_string(info.index) + "_" + name.substr(0, 40);
+                         });
+
+}  // namespace

@@ -1,0 +1,178 @@
+// What export writes, import reads back exactly: export, import into an empty catalogue
+// and export again give the same bytes, for titles and descriptions built to break
+// quoting, every plane of Unicode and the longest title the table holds, in both
+// formats, on SQLite and on the PostgreSQL server of the test setup; copy moves the same
+// catalogue whole; usage and a catalogue that cannot be opened get their exit status.
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/text/Utf8.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
+#include "tests/store/Movies.h"
+#include "tests/support/MovieFile.h"
+#include "tests/support/TempDir.h"
+#include "tests/transfer/TransferRun.h"
+
+namespace {
+using movie_file::Movie;
+using transfer_test::Program;
+using transfer_test::ReadFile;
+
+std::vector<Movie> HostileMovies() {
+    std::mt19937 random(20261222);
+    std::vector<Movie> movies;
+    // One character of each plane that has any, the last character of all, the
+    // replacement character and a byte-order mark inside the text.
+    const std::wstring planes =
+        L"\u00e9\uFFFD\uFEFF\U00010348\U00020BB7\U00030000\U000E0101"
+        L"\U000F0000\U0010FFFD";
+    movies.push_back({text::ToUtf8(planes), text::ToUtf8(planes + planes), 2, 5, 7.5});
+    movies.push_back({text::ToUtf8(std::wstring(254, L'\U0001F3AC') + L"\u6620"),
+                      text::ToUtf8(std::wstring(1024, L'\U00010348')), 12, 59, 10});
+    movies.push_back({"", "", 0, 0, 0});
+    movies.push_back({"tab\there", "\"quoted\", \"comma\"\r\nline\nline\r", 1, 1, 0.1});
+    for (int i = 0; i < 150; ++i) {
+        movies.push_back(
+            {text::ToUtf8(testing_support::HostileText(random, 1, 6).substr(0, 200)),
+             text::ToUtf8(testing_support::HostileText(random, 0, 8)), i % 13, i % 60,
+             (i % 21) / 2.0 + (i % 3) / 10.0 > 10 ? 9.9 : (i % 21) / 2.0 + (i % 3) / 10.0});
+    }
+    return movies;
+}
+
+struct Target {
+    std::string name;
+    bool postgres;
+};
+
+class RoundTripTest : public ::testing::TestWithParam<Target> {
+  protected:
+    void SetUp() override {
+        if (GetParam().postgres) {
+            QUENDRIX_REQUIRE_PG();
+            m_schema = std::make_unique<pg_test::TestSchema>();
+        }
+        movie_file::MovieFile(m_source.CatalogueFile()).Reset(HostileMovies());
+    }
+
+    // The empty catalogue the export goes into.
+    Program Empty(const std::filesystem::path& home) const {
+        if (!GetParam().postgres)
+            return Program(home);
+        Program program(home, text::ToUtf8(pg_test::Server()));
+        program.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        program.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        return program;
+    }
+
+    testing_support::TempDir m_sourceDir;
+    testing_support::TempDir m_targetDir;
+    Program m_source{m_sourceDir.Path()};
+    std::unique_ptr<pg_test::TestSchema> m_schema;
+};
+
+TEST_P(RoundTripTest, ExportImportExportGivesTheSameBytes) {
+    for (const std::string format : {"csv", "json"}) {
+        SCOPED_TRACE(format);
+        testing_support::TempDir home;
+        const Program target = Empty(home.Path());
+        const std::string first = (home.Path() / ("first." + format)).string();
+        auto run = m_source({"export", "--format=" + format, first});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(std::to_string(HostileMovies().size()) + " rows written"),
+                  std::string::npos)
+            << run.err;
+        run = target({"import", "--format=" + format, first});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(" 0 refused"), std::string::npos) << run.err;
+        run = target({"export", "--format=" + format});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out == ReadFile(first)) << "the second export differs from the first";
+        if (GetParam().postgres) {
+            // The next format starts from an empty table again.
+            ASSERT_TRUE(m_schema->Psql("DROP TABLE Video"));
+        }
+    }
+}
+
+TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
+    const Program target = Empty(m_targetDir.Path());
+    const std::string to = GetParam().postgres ? text::ToUtf8(pg_test::Server())
+                                               : "sqlite:" + (m_targetDir.Path() / "db").string();
+    if (GetParam().postgres) {
+        m_source.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        m_source.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+    }
+    auto run = m_source({"copy", "--to=" + to});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string copied = target({"export"}).out;
+    EXPECT_TRUE(copied == m_source({"export"}).out) << "the copy differs from its source";
+
+    run = m_source({"copy", "--to=" + to});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("already holds movies; give --append"), std::string::npos) << run.err;
+    EXPECT_TRUE(target({"export"}).out == copied);
+
+    run = m_source({"copy", "--append", "--to=" + to});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string doubled = target({"export"}).out;
+    const std::string rows = copied.substr(copied.find('\n') + 1);
+    EXPECT_TRUE(doubled == copied + rows) << "--append did not add the catalogue after its rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
+                         ::testing::Values(Target{"sqlite", false}, Target{"postgres", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST(CommandLineTest, BadUsageIsStatusTwoAndEachCommandHasItsHelp) {
+    testing_support::TempDir dir;
+    const Program quendrix(dir.Path());
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"import", "--bogus"},
+                                               {"import", "--format=xml", "a"},
+                                               {"import", "--encoding"},
+                                               {"export", "a.csv", "b.csv"},
+                                               {"export", "--strict"},
+                                               {"copy"},
+                                               {"copy", "--to=x", "file"}}) {
+        const auto run = quendrix(args);
+        EXPECT_EQ(run.status, 2) << args[0] << " " << args[1 % args.size()] << ": " << run.err;
+        EXPECT_NE(run.err.find("Try 'quendrix " + args[0] + " --help'"), std::string::npos)
+            << run.err;
+    }
+    for (const std::string command : {"import", "export", "copy"}) {
+        const auto run = quendrix({command, "--help"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.out.rfind("Usage: quendrix " + command, 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("Exit status"), std::string::npos);
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+// No terminal, no sheet: the failed connection is one clear message and status 1.
+TEST(CommandLineTest, ACatalogueThatCannotBeOpenedIsStatusOne) {
+    testing_support::TempDir dir;
+    // A folder that cannot be made: a file stands where its parent would be.
+    transfer_test::WriteFile(dir.Path() / "file", "");
+    const Program quendrix(dir.Path(), "sqlite:" + (dir.Path() / "file" / "db").string());
+    const std::string elsewhere = "sqlite:" + (dir.Path() / "elsewhere").string();
+    transfer_test::WriteFile(dir.Path() / "a.csv", "title,description,hours,minutes,rating\n");
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"import", (dir.Path() / "a.csv").string()},
+                                               {"export"},
+                                               {"copy", "--to=" + elsewhere}}) {
+        const auto run = quendrix(args);
+        EXPECT_EQ(run.status, 1) << run.err;
+        EXPECT_NE(run.err.find("Could not connect to sqlite:"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("quendrix " + args[0] + ": cannot open the catalogue"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include "transfer/CsvFormat.h"
+
+#include <csv.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/text/Utf8.h"
+#include "transfer/Refusal.h"
+#include "transfer/SiteLayouts.h"
+
+namespace transfer {
+namespace {
+// libcsv's own name for "between records" (its ROW_NOT_BEGUN state).
+constexpr int kBetweenRecords = 0;
+
+struct Record {
+    long line;
+    std::vector<std::string> fields;
+};
+
+struct Collected {
+    long recordStart = 1;
+    std::vector<std::string> fields;
+    std::deque<Record> records;
+};
+
+void OnField(void* text, std::size_t length, void* data) {
+    auto* collected = static_cast<Collected*>(data);
+    collected->fields.emplace_back(text != nullptr ? static_cast<const char*>(text) : "", length);
+}
+
+void OnRecord(int, void* data) {
+    auto* collected = static_cast<Collected*>(data);
+    collected->records.push_back({collected->recordStart, std::move(collected->fields)});
+    collected->fields.clear();
+}
+
+// Spaces around an unquoted field belong to it: a title may start or end with one.
+int NoSpace(unsigned char) {
+    return 0;
+}
+
+struct ParserFree {
+    void operator()(csv_parser* parser) const { csv_free(parser); }
+};
+
+class Reader {
+  public:
+    Reader(TextInput& input, const RowSink& sink) : m_input(input), m_sink(sink) {
+        if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+            throw Refusal(input.Name() + ": out of memory");
+        m_owner.reset(&m_parser);
+        csv_set_space_func(&m_parser, NoSpace);
+    }
+
+    void Run() {
+        for (std::string_view text = m_input.Read(); !text.empty(); text = m_input.Read()) {
+            while (!text.empty()) {
+                const std::size_t newline = text.find('\n');
+                const std::size_t length =
+                    newline == std::string_view::npos ? text.size() : newline + 1;
+                Feed(text.substr(0, length));
+                if (newline != std::string_view::npos)
+                    ++m_line;
+                text.remove_prefix(length);
+                Deliver();
+            }
+        }
+        if (csv_fini(&m_parser, OnField, OnRecord, &m_collected) != 0) {
+            throw Refusal(m_input.Name() + ":" + std::to_string(m_collected.recordStart) +
+                          ": a quoted field is never closed (its closing quote is missing)");
+        }
+        Deliver();
+        if (!m_layout)
+            throw Refusal(m_input.Name() + ": the file is empty: it has not even a header");
+    }
+
+  private:
+    void Feed(std::string_view piece) {
+        if (m_parser.pstate == kBetweenRecords)
+            m_collected.recordStart = m_line;
+        const std::size_t parsed =
+            csv_parse(&m_parser, piece.data(), piece.size(), OnField, OnRecord, &m_collected);
+        if (parsed != piece.size()) {
+            if (csv_error(&m_parser) == CSV_ENOMEM)
+                throw Refusal(m_input.Name() + ":" + std::to_string(m_line) + ": out of memory");
+            throw Refusal(m_input.Name() + ":" + std::to_string(m_line) +
+                          ": malformed CSV: a quote inside an unquoted field, or text after a "
+                          "closing quote (a field with quotes in it is quoted whole, each "
+                          "quote doubled)");
+        }
+    }
+
+    void Deliver() {
+        while (!m_collected.records.empty()) {
+            Record record = std::move(m_collected.records.front());
+            m_collected.records.pop_front();
+            if (!m_layout) {
+                m_layout = LayoutFor(record.fields);
+                if (!m_layout) {
+                    throw Refusal(m_input.Name() + ":" + std::to_string(record.line) + ": " +
+                                  UnknownHeaderMessage());
+                }
+                continue;
+            }
+            MovieRow row;
+            row.line = record.line;
+            m_layout->Read(record.fields, row);
+            m_sink(row);
+        }
+    }
+
+    TextInput& m_input;
+    const RowSink& m_sink;
+    csv_parser m_parser{};
+    std::unique_ptr<csv_parser, ParserFree> m_owner;
+    Collected m_collected;
+    std::unique_ptr<Layout> m_layout;
+    long m_line = 1;
+};
+}  // namespace
+
+void ReadCsv(TextInput& input, const RowSink& sink) {
+    Reader reader(input, sink);
+    reader.Run();
+}
+
+void CsvWriter::Begin() {
+    std::fputs("title,description,hours,minutes,rating\r\n", m_out);
+}
+
+void CsvWriter::Quoted(std::string_view text) {
+    m_quoted.resize(text.size() * 2 + 2);
+    const std::size_t length =
+        csv_write(m_quoted.data(), m_quoted.size(), text.data(), text.size());
+    m_line.append(m_quoted, 0, length);
+}
+
+void CsvWriter::Write(const CMovieRecord& movie) {
+    m_line.clear();
+    Quoted(text::ToUtf8(movie.m_strTitle.View()));
+    m_line += ',';
+    Quoted(text::ToUtf8(movie.m_strDesc.View()));
+    char numbers[96];
+    const int length = std::snprintf(numbers, sizeof numbers, ",%d,%d,%g\r\n", movie.m_nHour,
+                                     movie.m_nMinute, static_cast<double>(movie.m_fRating));
+    m_line.append(numbers, static_cast<std::size_t>(length));
+    std::fwrite(m_line.data(), 1, m_line.size(), m_out);
+}
+
+}  // namespace transfer

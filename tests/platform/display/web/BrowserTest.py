@@ -268,6 +268,13 @@ class Page:
         return self.d.execute_script(
             "return [...document.querySelectorAll(arguments[0])].map(e => e.textContent)", css)
 
+    def accessible(self):
+        """(role, name) of every node of the browser's accessibility tree."""
+        self.d.execute_cdp_cmd("Accessibility.enable", {})
+        tree = self.d.execute_cdp_cmd("Accessibility.getFullAXTree", {})
+        return {(n.get("role", {}).get("value"), n.get("name", {}).get("value"))
+                for n in tree["nodes"] if not n.get("ignored")}
+
     def shot(self, name):
         self.d.save_screenshot(os.path.join(SHOTS, name + ".png"))
 
@@ -344,6 +351,7 @@ class BrowserTest(unittest.TestCase):
         page.wait(lambda: page.row("Alpha").get_attribute("aria-selected") == "true",
                   "the held row selected")
         page.shot("popup-menu")
+        self.assertIn(("menuitem", "Delete"), page.accessible())
         page.tap(item)
         page.wait(lambda: "Alpha" not in server.titles(), "Alpha deleted from the file")
         self.assertEqual(sorted(server.titles()), sorted(["Beta", TITLE]))
@@ -355,6 +363,7 @@ class BrowserTest(unittest.TestCase):
         page.tap(page.element('[role="tabpanel"] button', "Add Movie"))
         box = page.element('[role="alertdialog"]')
         page.shot("validation-message")
+        self.assertIn(("alertdialog", "Quendrix"), page.accessible())
         page.tap(box.find_element(By.CSS_SELECTOR, "button"))
         page.wait(lambda: page.find('[role="alertdialog"]') is None, "the message dismissed")
         self.assertEqual(len(server.titles()), 2)
@@ -416,7 +425,17 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(all(f >= 15 for f in sizes["fonts"]), sizes)
         self.assertEqual(len(page.d.find_elements(By.CSS_SELECTOR, '[role="tablist"] [role="tab"]')), 3)
         self.assertTrue(page.find('[role="columnheader"]', "Title"))
+        tree = page.accessible()
+        for node in (("tablist", ""), ("tab", "Overview"), ("tab", "Add Movie"),
+                     ("tabpanel", "Overview"), ("grid", ""), ("columnheader", "Title"),
+                     ("gridcell", "Gamma"), ("button", "Close")):
+            self.assertIn(node, tree)
         page.tab("Add Movie")
+        page.wait(lambda: ("textbox", "Title:") in page.accessible(), "the title box named")
+        tree = page.accessible()
+        for node in (("textbox", "Description:"), ("textbox", "User Rating:"),
+                     ("button", "Add Movie"), ("button", "Up"), ("tabpanel", "Add Movie")):
+            self.assertIn(node, tree)
         for label in ("Title:", "Length", "User Rating:", "Description:"):
             page.edit(label)
         heights = page.d.execute_script(

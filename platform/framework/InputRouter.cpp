@@ -103,8 +103,8 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
                 system.SetFocus(target, FocusReason::Mouse);
             if (!system.Alive(target))
                 return;
-            m_press = {true,  target->m_hWnd, event.x, event.y, now, event.button,
-                       false, false,          event.units};
+            m_press = {true,         target->m_hWnd, event.x, event.y,    now,
+                       event.button, false,          false,   event.units};
             Deliver(*target, MouseInput::Kind::Press, event, event.button, false);
             if (event.button == display::MouseButton::Right)
                 FireHold();

@@ -78,10 +78,9 @@ class PopupMenuWindow : public CWnd {
             node.flags.push_back((item.flags & MF_SEPARATOR)                ? 2
                                  : (item.flags & (MF_GRAYED | MF_DISABLED)) ? 1
                                                                             : 0);
-            node.parts.push_back({kDialogUnitsPerCellX,
-                                  (1 + static_cast<int>(i)) * kDialogUnitsPerCellY,
-                                  std::max(0, cells.width - 2) * kDialogUnitsPerCellX,
-                                  kDialogUnitsPerCellY});
+            node.parts.push_back(
+                {kDialogUnitsPerCellX, (1 + static_cast<int>(i)) * kDialogUnitsPerCellY,
+                 std::max(0, cells.width - 2) * kDialogUnitsPerCellX, kDialogUnitsPerCellY});
         }
     }
 

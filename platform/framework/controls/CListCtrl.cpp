@@ -181,8 +181,8 @@ void CListCtrl::Describe(display::SceneNode& node) const {
     for (int c = 0, x = 0; c < m_model.ColumnCount() && x < content; ++c) {
         const int width = std::min(ColumnCells(c), content - x);
         node.items.push_back(m_model.Column(c).heading);
-        node.parts.push_back({x * kDialogUnitsPerCellX, 0, width * kDialogUnitsPerCellX,
-                              kDialogUnitsPerCellY});
+        node.parts.push_back(
+            {x * kDialogUnitsPerCellX, 0, width * kDialogUnitsPerCellX, kDialogUnitsPerCellY});
         x += ColumnCells(c);
     }
     if (m_model.NeedsScrollBar()) {

@@ -98,7 +98,8 @@ void CSpinButtonCtrl::Describe(display::SceneNode& node) const {
     const afx::Rect cells = CellRect();
     const afx::Rect units = UnitRect();
     if (cells.height >= 2) {
-        const int split = std::min(units.height, (cells.height + 1) / 2 * afx::kDialogUnitsPerCellY);
+        const int split =
+            std::min(units.height, (cells.height + 1) / 2 * afx::kDialogUnitsPerCellY);
         node.parts = {{0, 0, units.width, split}, {0, split, units.width, units.height - split}};
     } else {
         const int split = std::min(units.width, (cells.width + 1) / 2 * afx::kDialogUnitsPerCellX);

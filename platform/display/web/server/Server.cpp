@@ -454,6 +454,9 @@ void Server::Accept() {
         if (m_stopping)
             return;
         if (!ec) {
+            // Each message is a small, whole answer to a key: send it at once.
+            error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             beast::tcp_stream stream(std::move(socket));
             if (Tls()) {
                 std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(

@@ -64,7 +64,9 @@ void Progress::Update(std::uint64_t rows, std::uint64_t done, std::uint64_t tota
         std::string tail = counts;
         if (part > 0)
             tail += ", " + MinutesSeconds(seconds / part - seconds) + " left";
-        const int room = width - 1 - static_cast<int>(m_verb.size() + tail.size()) - 8;
+        // The line stays clear of the last column: a terminal would wrap there, and the
+        // wipe would then clear the next line instead.
+        const int room = width - static_cast<int>(m_verb.size() + tail.size()) - 12;
         const int bar = room > 40 ? 40 : room;
         if (bar >= 10) {
             const int filled = static_cast<int>(part * bar);
@@ -77,6 +79,9 @@ void Progress::Update(std::uint64_t rows, std::uint64_t done, std::uint64_t tota
     } else {
         line += counts;
     }
+    const std::size_t widest = static_cast<std::size_t>(TerminalWidth() - 1);
+    if (line.size() > widest)
+        line.resize(widest);
     std::fprintf(stderr, "\r%s\033[K", line.c_str());
     std::fflush(stderr);
     m_shown = true;

@@ -54,7 +54,7 @@ int Sequence(std::string_view s, std::size_t i) {
 }
 }  // namespace
 
-TextInput::TextInput(const std::string& path, const std::string& encoding) : m_encoding(encoding) {
+TextInput::TextInput(const std::string& path, const std::string& encoding) {
     if (path == "-") {
         m_name = "standard input";
         m_fd = STDIN_FILENO;
@@ -65,12 +65,25 @@ TextInput::TextInput(const std::string& path, const std::string& encoding) : m_e
             throw Refusal(path + ": cannot open: " + std::strerror(errno));
         m_ownFd = true;
     }
+    Start(encoding);
+}
+
+TextInput::TextInput(int fd, const std::string& name, const std::string& encoding)
+    : m_name(name), m_fd(fd) {
+    Start(encoding);
+}
+
+void TextInput::Start(const std::string& encoding) {
+    m_encoding = encoding;
     struct stat info {};
     if (::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode))
         m_size = static_cast<std::uint64_t>(info.st_size);
     if (!m_encoding.empty()) {
         m_iconv = ::iconv_open("UTF-8", m_encoding.c_str());
         if (m_iconv == reinterpret_cast<iconv_t>(-1)) {
+            if (m_ownFd)
+                ::close(m_fd);
+            m_ownFd = false;
             throw Refusal("unknown encoding '" + m_encoding +
                           "' (iconv's names, as 'iconv --list' shows them: for example "
                           "WINDOWS-1252, LATIN1, UTF-16)");

@@ -17,6 +17,8 @@ class TextInput {
     // `path` "-" is standard input. `encoding` empty: UTF-8. Throws Refusal when the file
     // cannot be opened or iconv does not know the encoding.
     TextInput(const std::string& path, const std::string& encoding);
+    // Reads `fd`, which stays open, under the name `name`.
+    TextInput(int fd, const std::string& name, const std::string& encoding);
     ~TextInput();
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
@@ -31,6 +33,7 @@ class TextInput {
     std::uint64_t Size() const { return m_size; }
 
   private:
+    void Start(const std::string& encoding);
     std::size_t Fill();
     void CheckUtf8();
     void Convert();

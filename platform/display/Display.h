@@ -2,11 +2,13 @@
 // The display: it shows a frame of cells and hands back raw input. All behaviour lives
 // in the framework, so the terminal and the scripted display drive the same code.
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Scene.h"
@@ -22,17 +24,17 @@ enum class Role : std::uint8_t {
     CaptionButton,  // the close box
     Tab,
     ActiveTab,
-    Label,          // static text
-    Field,          // an editable edit control
+    Label,  // static text
+    Field,  // an editable edit control
     ReadOnlyField,
     Button,
     ListHeader,
     ListRow,
     Menu,
-    Dialog,         // a message box
-    StatusBar,      // the bottom key line
-    Notice,         // "terminal too small" and other notices
-    Mark,           // a visible mark standing for a control character
+    Dialog,     // a message box
+    StatusBar,  // the bottom key line
+    Notice,     // "terminal too small" and other notices
+    Mark,       // a visible mark standing for a control character
     ScrollBar,
 };
 
@@ -46,10 +48,31 @@ struct Style {
 };
 
 // One cell. A character two cells wide fills its cell and leaves the next one with
-// ch == 0 (a continuation). Frames never hold control characters.
+// ch == 0 (a continuation). The zero-width characters that follow a character (combining
+// marks, joiners, variation selectors) ride on its cell, up to kMaxMarks of them; more are
+// dropped. Frames never hold control characters.
+inline constexpr int kMaxMarks = 4;
 struct Cell {
     char32_t ch = U' ';
     Style style;
+    std::array<char32_t, kMaxMarks> marks{};  // zero-terminated when not full
+
+    // Adds a zero-width character to the cell; answers false when the cell is full.
+    bool AddMark(char32_t mark) {
+        for (char32_t& m : marks) {
+            if (m == 0) {
+                m = mark;
+                return true;
+            }
+        }
+        return false;
+    }
+    int MarkCount() const {
+        int n = 0;
+        while (n < kMaxMarks && marks[static_cast<std::size_t>(n)] != 0)
+            ++n;
+        return n;
+    }
 
     friend bool operator==(const Cell&, const Cell&) = default;
 };
@@ -68,15 +91,40 @@ struct Frame {
 
     explicit Frame(Size s = {}) : size(s), cells(static_cast<std::size_t>(s.width * s.height)) {}
     Cell& At(int x, int y) { return cells[static_cast<std::size_t>(y * size.width + x)]; }
-    const Cell& At(int x, int y) const { return cells[static_cast<std::size_t>(y * size.width + x)]; }
+    const Cell& At(int x, int y) const {
+        return cells[static_cast<std::size_t>(y * size.width + x)];
+    }
 };
 
 enum class Key : std::uint16_t {
     None,
     Char,  // a printable character in InputEvent::ch
-    Enter, Escape, Tab, Backspace, Delete, Insert,
-    Up, Down, Left, Right, Home, End, PageUp, PageDown,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Enter,
+    Escape,
+    Tab,
+    Backspace,
+    Delete,
+    Insert,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
 };
 
 enum Modifier : std::uint8_t { ModNone = 0, ModShift = 1, ModAlt = 2, ModCtrl = 4 };
@@ -91,19 +139,21 @@ struct InputEvent {
         MouseMove,  // with a button held
         WheelUp,
         WheelDown,
-        Resize,     // the new size is in `size`
-        FocusIn,    // the terminal window gained the focus
+        Resize,   // the new size is in `size`
+        FocusIn,  // the terminal window gained the focus
         FocusOut,
-        Hangup,     // input is gone (terminal closed, script ended): close everything
+        Hangup,  // input is gone (terminal closed, script ended): close everything
+        Paste,   // text the user pasted, in `text`: never keys, only text to insert
     };
     Type type = Type::Key;
     Key key = Key::None;
-    char32_t ch = 0;            // Key::Char; a control letter comes as 'a'..'z' with ModCtrl
+    char32_t ch = 0;  // Key::Char; a control letter comes as 'a'..'z' with ModCtrl
     std::uint8_t modifiers = ModNone;
     MouseButton button = MouseButton::Left;
-    int x = 0, y = 0;           // cell of a mouse event (dialog units when `units`)
-    bool units = false;         // a display that places controls by dialog units
-    Size size;                  // Resize
+    int x = 0, y = 0;     // cell of a mouse event (dialog units when `units`)
+    bool units = false;   // a display that places controls by dialog units
+    Size size;            // Resize
+    std::u32string text;  // Paste
 
     static InputEvent KeyPress(Key key, std::uint8_t mods = ModNone) {
         InputEvent e;
@@ -118,6 +168,12 @@ struct InputEvent {
         e.modifiers = mods;
         return e;
     }
+    static InputEvent Pasted(std::u32string text) {
+        InputEvent e;
+        e.type = Type::Paste;
+        e.text = std::move(text);
+        return e;
+    }
     static InputEvent Mouse(Type type, int x, int y, MouseButton button = MouseButton::Left) {
         InputEvent e;
         e.type = type;
@@ -129,7 +185,7 @@ struct InputEvent {
 };
 
 class Display {
-public:
+  public:
     virtual ~Display() = default;
     virtual Size GetSize() const = 0;
     // Shows a whole frame (of the current size); the display sends only what changed.
@@ -147,8 +203,9 @@ public:
     virtual void Restore() {}
 };
 
-// Cells a character takes: 0 (combining), 1, or 2 (wide). Control characters count 1,
-// as they are drawn as a visible mark.
+// Cells a character takes: 0 (combining, joiners, variation selectors), 1, or 2 (wide).
+// Control characters count 1, as they are drawn as a visible mark. The same rule whatever
+// the locale's character set, so layout, clipping, the ellipsis and the caret agree.
 int CharWidth(char32_t c);
 int TextWidth(std::u32string_view text);
 int TextWidth(std::wstring_view text);

@@ -1,7 +1,8 @@
 // The process entry. Its first part runs from the dynamic loader's init array, before any
 // static object of the program is built (the store connects while it is built): it answers
-// --help and --version, refuses to start without a terminal, and sets up the platform.
-// main then hands over to the program's WinMain and puts the terminal back afterwards.
+// --help and --version, refuses to start without a terminal or on one that cannot show the
+// sheet, and sets up the platform. main then hands over to the program's WinMain, puts the
+// terminal back afterwards, and ends as shells expect after a stop signal (128 + its number).
 
 #include <unistd.h>
 
@@ -17,7 +18,9 @@
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
+#include "platform/display/terminal/Signals.h"
 #include "platform/display/terminal/TerminalDisplay.h"
+#include "platform/display/terminal/TerminalType.h"
 #include "platform/display/web/WebDisplay.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
@@ -115,12 +118,26 @@ void TakeOptions(int argc, char** argv) {
     }
 }
 
-// The character type of the user's locale, UTF-8 whatever it says, so widths and the
-// terminal agree. Numbers keep the C locale.
+// The character type of the user's locale: its codeset is the terminal's. The C and POSIX
+// locales (plain ASCII, the usual case over ssh) mean UTF-8. Numbers keep the C locale.
 void SetCharacterType() {
-    if (!text::UseUtf8Characters())
+    if (!text::UseUsersCharacters())
         diag::Write("entry",
                     "no UTF-8 character type available; text outside ASCII may show wrongly");
+}
+
+// A terminal that cannot show the sheet is refused before anything connects; a fallback
+// description is said once, before the sheet starts.
+void CheckTerminal() {
+    const display::terminal::TerminalChoice choice =
+        display::terminal::ChooseTerminal(std::getenv("TERM"), STDOUT_FILENO);
+    if (!choice.refusal.empty()) {
+        diag::Write("entry", choice.refusal);
+        Print(stderr, "quendrix: " + choice.refusal + "\n");
+        std::exit(kExitCannotStart);
+    }
+    if (!choice.note.empty())
+        Print(stderr, "quendrix: " + choice.note + "\n");
 }
 
 std::unique_ptr<display::Display> MakeDisplay() {
@@ -151,6 +168,7 @@ void EarlyEntry(int argc, char** argv, char**) {
               "quendrix: needs a terminal: standard input and output must both be a terminal\n");
         std::exit(kExitCannotStart);
     }
+    CheckTerminal();
     SetCharacterType();
     ado::RegisterClasses();
     display::SetDisplayFactory(MakeDisplay);
@@ -179,5 +197,7 @@ int main(int argc, char** argv) {
                           diag::LogPath().string() + "\n");
         return kExitCannotStart;
     }
+    if (const int sig = display::terminal::StopSignal())
+        return 128 + sig;
     return result;
 }

@@ -45,8 +45,10 @@ Environment:
   XDG_STATE_HOME     where the diagnostics log is (default ~/.local/state)
   PGPASSFILE, PGSSLMODE, PGCONNECT_TIMEOUT, ...
                      libpq's own settings, for a PostgreSQL server
-  NO_COLOR           when set, the screen uses no colours
-  TERM               the type of the terminal
+  NO_COLOR           when set to a value, the screen uses no colours
+  TERM               the type of the terminal (unknown or unset: vt100)
+  LC_ALL, LC_CTYPE, LANG
+                     the locale, whose character set is the terminal's
 
 Files:
   ~/.config/quendrix/connection.conf       the connection settings
@@ -59,11 +61,12 @@ Keys:
   Up, Down, PgUp, PgDn, Home, End
                             move through the list (the row becomes the current
                             movie); in the rating, Up and Down step it
-  Shift+F10, Delete         the list's menu for the current row (Delete)
+  Shift+F10, Menu, Delete   the list's menu for the current row (Delete)
   Alt+1, Alt+2, Alt+3       Overview, View Movies, Add Movie
   Ctrl+PgUp, Ctrl+PgDn      previous and next tab
   Esc                       close a menu or a message
   Ctrl+Q, F10               quit
+  Ctrl+Z                    suspend (fg brings it back)
 Mouse: a click selects and presses; holding a row for half a second or
 right-clicking it opens its menu; the wheel scrolls the list.
 )";

@@ -139,15 +139,22 @@ afx::Rect CPropertySheet::PageArea() const {
     return {1, afx::SheetChrome::kPageTop, width, height};
 }
 
+display::Size CPropertySheet::MinimumScreen() const {
+    if (!m_chrome)
+        return {};
+    // The pages in their box under the caption and the tabs, and the key line below.
+    const afx::Rect pages = PageArea();
+    return {std::max({pages.width + 2, m_chrome->TabsWidth() + 2, kMinimumSheetWidth}),
+            pages.height + afx::SheetChrome::kPageTop + 2};
+}
+
 void CPropertySheet::LayoutTopLevel(display::Size screen) {
     if (!m_chrome)
         return;
     const afx::Rect pages = PageArea();
-    const int width =
-        std::min(std::max({pages.width + 2, m_chrome->TabsWidth() + 2, kMinimumSheetWidth}),
-                 std::max(screen.width, 1));
-    const int height =
-        std::min(pages.height + afx::SheetChrome::kPageTop + 2, std::max(screen.height, 1));
+    const display::Size whole = MinimumScreen();
+    const int width = std::min(whole.width, std::max(screen.width, 1));
+    const int height = std::min(whole.height, std::max(screen.height, 1));
     SetCellRect({std::max(0, (screen.width - width) / 2), std::max(0, (screen.height - height) / 2),
                  width, height});
     m_chrome->Layout(width, pages.height);

@@ -44,6 +44,7 @@ class CPropertySheet : public CWnd {
     std::optional<afx::Rect> CloseBoxScreenRect() const;
 
     void LayoutTopLevel(display::Size screen) override;
+    display::Size MinimumScreen() const override;
     bool PreTranslateInput(const display::InputEvent& event) override;
     bool TakesActivation() const override { return true; }
     void PaintCells(afx::Painter& painter) override;

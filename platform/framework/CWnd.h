@@ -177,6 +177,8 @@ class CWnd : public CCmdTarget {
     // ---- Top-level hooks (sheets, message boxes, menus; the framework's own) ----
     // Places a top-level window on a screen of `screen` cells.
     virtual void LayoutTopLevel(display::Size screen);
+    // The smallest screen this top-level window is shown whole on (nothing: any).
+    virtual display::Size MinimumScreen() const { return {}; }
     // Sees every input first while this window is the topmost modal one; mouse cells
     // are screen cells. Answer true when handled.
     virtual bool PreTranslateInput(const display::InputEvent& event);

@@ -13,6 +13,9 @@ void InputRouter::Handle(const InputEvent& event, std::chrono::milliseconds now)
         case InputEvent::Type::Key:
             HandleKey(event);
             break;
+        case InputEvent::Type::Paste:
+            HandlePaste(event);
+            break;
         case InputEvent::Type::MousePress:
         case InputEvent::Type::MouseRelease:
         case InputEvent::Type::MouseMove:
@@ -61,6 +64,14 @@ void InputRouter::HandleKey(const InputEvent& event) {
         if (w == &m_top)
             break;
     }
+}
+
+void InputRouter::HandlePaste(const InputEvent& event) {
+    // Text for the focused control alone: no shortcut, no default button, no parent sees it.
+    WindowSystem& system = WindowSystem::Get();
+    CWnd* focus = system.Focus();
+    if (focus && IsInside(focus, &m_top) && focus->IsWindowVisible() && focus->IsWindowEnabled())
+        focus->HandleKey(event);
 }
 
 void InputRouter::MoveFocus(bool backwards) {

@@ -28,6 +28,7 @@ class InputRouter {
 
   private:
     void HandleKey(const display::InputEvent& event);
+    void HandlePaste(const display::InputEvent& event);
     void HandleMouse(const display::InputEvent& event, std::chrono::milliseconds now);
     void MoveFocus(bool backwards);
     void Deliver(CWnd& window, MouseInput::Kind kind, const display::InputEvent& at,

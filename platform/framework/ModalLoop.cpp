@@ -8,6 +8,7 @@
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/framework/InputRouter.h"
+#include "platform/framework/TextWrap.h"
 #include "platform/framework/WindowSystem.h"
 
 namespace afx {
@@ -18,23 +19,32 @@ using display::InputEvent;
 // Input was refused since the screen last became too small (logged once per stretch).
 bool g_refusedWhileTooSmall = false;
 
+// A message box needs about this much before any sheet is there.
+constexpr display::Size kSmallestScreen{20, 6};
+
 bool TooSmall(display::Size size) {
-    return size.width < kMinimumWidth || size.height < kMinimumHeight;
+    const display::Size needed = MinimumScreenSize();
+    return size.width < needed.width || size.height < needed.height;
 }
 
 void PaintTooSmall(display::Frame& frame) {
     Painter screen(frame, {0, 0, frame.size.width, frame.size.height});
     const display::Style notice{display::Role::Notice};
     screen.Fill(notice);
-    const std::wstring lines[] = {
-        L"Terminal too small",
-        L"Quendrix needs at least " + std::to_wstring(kMinimumWidth) + L"x" +
-            std::to_wstring(kMinimumHeight) + L" cells; this one is " +
-            std::to_wstring(frame.size.width) + L"x" + std::to_wstring(frame.size.height) + L".",
-        L"Enlarge the window to go on.",
-        L"Until then, keys and clicks are ignored.",
-    };
-    const int count = static_cast<int>(std::size(lines));
+    const display::Size needed = MinimumScreenSize();
+    const std::wstring text = L"Quendrix needs at least " + std::to_wstring(needed.width) + L"x" +
+                              std::to_wstring(needed.height) + L" cells; this one is " +
+                              std::to_wstring(frame.size.width) + L"x" +
+                              std::to_wstring(frame.size.height) + L".";
+    // Each paragraph wrapped to the screen, however narrow.
+    std::vector<std::wstring> lines;
+    for (const std::wstring& paragraph :
+         {std::wstring(L"Terminal too small"), text, std::wstring(L"Enlarge the window to go on."),
+          std::wstring(L"Until then, keys and clicks are ignored.")}) {
+        for (std::wstring& line : WrapText(paragraph, frame.size.width))
+            lines.push_back(std::move(line));
+    }
+    const int count = static_cast<int>(lines.size());
     const int top = std::max(0, (frame.size.height - count) / 2);
     for (int i = 0; i < count; ++i) {
         const int width = display::TextWidth(lines[i]);
@@ -152,7 +162,7 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
         // later; only closing still works. Each refused key or press rings the bell.
         if (IsCloseKey(event)) {
             frame.window->PreTranslateInput(event);
-        } else if (event.type == InputEvent::Type::Key ||
+        } else if (event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Paste ||
                    event.type == InputEvent::Type::MousePress) {
             display.Beep();
             if (!g_refusedWhileTooSmall)
@@ -171,6 +181,19 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
 }
 
 }  // namespace
+
+display::Size MinimumScreenSize() {
+    display::Size needed = kSmallestScreen;
+    WindowSystem& system = WindowSystem::Get();
+    for (ModalFrame* modal : system.Modal()) {
+        if (!system.Alive(modal->window))
+            continue;
+        const display::Size own = modal->window->MinimumScreen();
+        needed.width = std::max(needed.width, own.width);
+        needed.height = std::max(needed.height, own.height);
+    }
+    return needed;
+}
 
 int RunModalLoop(CWnd& window, int cancelResult) {
     WindowSystem& system = WindowSystem::Get();

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/display/Display.h"
+
 class CWnd;
 
 namespace afx {
@@ -17,8 +19,8 @@ bool IsInModalLoop(const CWnd& window);
 // The windows of the running modal loops, the outermost first.
 std::vector<CWnd*> ModalWindows();
 
-// The smallest screen the framework draws on; below it a notice asks for more room.
-inline constexpr int kMinimumWidth = 80;
-inline constexpr int kMinimumHeight = 24;
+// The smallest screen the running windows are shown whole on (what the sheet and its key
+// line need, at least a small box); below it a notice asks for more room.
+display::Size MinimumScreenSize();
 
 }  // namespace afx

@@ -69,19 +69,30 @@ void Painter::Put(int x, int y, char32_t ch, display::Style style) {
     PutCell(fx, fy, shown, style);
 }
 
+void Painter::AddMark(int x, int y, char32_t mark) {
+    const int fx = m_area.x + x, fy = m_area.y + y;
+    if (Visible(fx, fy) && m_frame->At(fx, fy).ch != 0)
+        m_frame->At(fx, fy).AddMark(mark);
+}
+
 int Painter::Text(int x, int y, std::u32string_view text, display::Style style, int maxWidth) {
     const int limit = maxWidth < 0 ? m_area.width - x : maxWidth;
     int used = 0;
+    int base = -1;  // where the last character went, for the marks that follow it
     for (char32_t c : text) {
         const int w = display::CharWidth(c);
-        if (w == 0)
-            continue;  // combining marks are not laid out on their own
+        if (w == 0) {
+            if (base >= 0)
+                AddMark(base, y, c);
+            continue;  // not laid out on their own: a lone one has nothing to ride on
+        }
         if (used + w > limit) {
             if (used < limit)
                 Put(x + used++, y, U' ', style);
             break;
         }
         Put(x + used, y, c, style);
+        base = x + used;
         used += w;
     }
     return used;

@@ -31,9 +31,11 @@ class Painter {
     void Fill(display::Style style, char32_t ch = U' ');
     void Fill(Rect local, display::Style style, char32_t ch = U' ');
     void Put(int x, int y, char32_t ch, display::Style style);
+    // Adds a zero-width character (a combining mark, a joiner) to the character at (x, y).
+    void AddMark(int x, int y, char32_t mark);
     // Writes text from (x, y) on one row, at most `maxWidth` cells (negative: up to the
-    // right edge). A wide character that does not fit whole leaves a blank. Answers the
-    // cells written.
+    // right edge). A wide character that does not fit whole leaves a blank; zero-width
+    // characters ride on the character before them. Answers the cells written.
     int Text(int x, int y, std::wstring_view text, display::Style style, int maxWidth = -1);
     int Text(int x, int y, std::u32string_view text, display::Style style, int maxWidth = -1);
     // A box of line characters around `local`.

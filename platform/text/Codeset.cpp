@@ -12,13 +12,16 @@ bool CodesetIsUtf8() {
     return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
-bool UseUtf8Characters() {
-    if (CodesetIsUtf8())
-        return true;
-    std::setlocale(LC_CTYPE, "");
-    if (CodesetIsUtf8())
+bool Utf8ForPlainAscii() {
+    const char* codeset = ::nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strcmp(codeset, "ANSI_X3.4-1968") != 0)
         return true;
     return std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && CodesetIsUtf8();
+}
+
+bool UseUsersCharacters() {
+    std::setlocale(LC_CTYPE, "");
+    return Utf8ForPlainAscii();
 }
 
 }  // namespace text

@@ -25,7 +25,7 @@ void Append(std::string& out, char32_t c) {
 }
 }  // namespace
 
-std::size_t DecodeUtf8(std::string_view text, wchar_t* out) {
+std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid) {
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     // Runs of ASCII (most of any catalogue) go without the decoding below.
     wchar_t* put = out;
@@ -55,6 +55,8 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out) {
         } else {
             *put++ = static_cast<wchar_t>(kReplacement);
             ++p;
+            if (invalid != nullptr)
+                ++*invalid;
         }
     }
     return static_cast<std::size_t>(put - out);

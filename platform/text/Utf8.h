@@ -9,8 +9,9 @@ namespace text {
 // Invalid sequences become U+FFFD; nothing is dropped silently.
 std::wstring FromUtf8(std::string_view text);
 // The same decoding into `out`, which has room for text.size() characters (never more
-// are written); answers how many were.
-std::size_t DecodeUtf8(std::string_view text, wchar_t* out);
+// are written); answers how many were. `invalid`, when given, counts the U+FFFD that
+// stand for invalid bytes.
+std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid = nullptr);
 // Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 // Control characters replaced by visible marks (U+2400 block, DEL as U+2421), for text

@@ -1,10 +1,7 @@
 // The process entry of the real binary: --help, --version, wrong arguments and a missing
 // terminal are answered before the program starts, and nothing connects or is created.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -21,65 +19,31 @@ struct Result {
     std::string out, err;
 };
 
-std::string ReadAll(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(n));
-    ::close(fd);
-    return text;
-}
-
-// Runs the binary with standard input from /dev/null and both outputs into pipes.
+// Runs the binary with nothing on its standard input and both outputs apart.
 Result RunQuendrix(const std::filesystem::path& home, std::vector<std::string> args) {
-    int out[2], err[2];
-    EXPECT_EQ(::pipe(out), 0);
-    EXPECT_EQ(::pipe(err), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addclose(&actions, err[0]);
-
     args.insert(args.begin(), QUENDRIX_BINARY);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env = {"HOME=" + home.string(),
-                                    "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                    "XDG_DATA_HOME=" + (home / "data").string(),
-                                    "XDG_STATE_HOME=" + (home / "state").string(),
-                                    "TERM=xterm",
-                                    "QUENDRIX_SERVER=sqlite:" + (home / "db").string()};
+    testing_support::ChildOptions options;
+    options.separateErrors = true;
+    options.inheritEnv = false;
+    options.env = {"HOME=" + home.string(),
+                   "XDG_CONFIG_HOME=" + (home / "config").string(),
+                   "XDG_DATA_HOME=" + (home / "data").string(),
+                   "XDG_STATE_HOME=" + (home / "state").string(),
+                   "TERM=xterm",
+                   "QUENDRIX_SERVER=sqlite:" + (home / "db").string()};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
+            options.env.push_back(std::string(name) + "=" + value);
     }
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    ::close(err[1]);
+    const testing_support::ChildResult ran = testing_support::RunChild(args, options);
     Result result;
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot run " << argv[0];
-        ::close(out[0]);
-        ::close(err[0]);
+    if (ran.status < 0) {
+        ADD_FAILURE() << ran.errors;
         return result;
     }
-    result.out = ReadAll(out[0]);
-    result.err = ReadAll(err[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.out = ran.output;
+    result.err = ran.errors;
+    result.status = WIFEXITED(ran.status) ? WEXITSTATUS(ran.status) : 128 + WTERMSIG(ran.status);
     return result;
 }
 

@@ -53,9 +53,10 @@ class HostileScreenTest : public ProgramInTerminal {
         s.Resize(kFinal.first, kFinal.second);
     }
 
-    // Waits until the stormed session shows what the fresh one shows (once settled).
+    // Waits until the stormed session shows what the fresh one shows once it has done
+    // all it was given.
     static void ExpectSameScreen(TerminalSession& stormed, TerminalSession& fresh) {
-        fresh.Drain(300ms);
+        ASSERT_TRUE(fresh.WaitForIdle()) << fresh.Text();
         const std::string expected = Snapshot(fresh);
         std::string got;
         const bool same =

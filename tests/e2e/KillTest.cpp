@@ -5,11 +5,9 @@
 // action, never a part of it; against PostgreSQL the program says so and still closes.
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -23,8 +21,7 @@
 #include <stdexcept>
 
 #include "tests/e2e/ProgramInTerminal.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace e2e {
 namespace {
@@ -46,7 +43,7 @@ std::string RowsText(const std::vector<Movie>& movies) {
     for (const Movie& m : movies) {
         char rating[32];
         std::snprintf(rating, sizeof rating, "%g", m.rating);
-        text += m.title + "|" + m.description + "|" + std::to_string(m.hour) + "|" +
+        text += m.title + "|" + m.desc + "|" + std::to_string(m.hour) + "|" +
                 std::to_string(m.minute) + "|" + rating + "\n";
     }
     return text;
@@ -80,8 +77,8 @@ bool StartAdd(TerminalSession& s) {
     s.Send(keys::Tab);
     s.Send("7.5");
     s.Send(keys::Tab);
-    s.Send(kAdded.description);
-    if (!s.WaitForText(kAdded.description))
+    s.Send(kAdded.desc);
+    if (!s.WaitForText(kAdded.desc))
         return false;
     s.Send(keys::Tab);  // the Add Movie button
     s.Send(keys::Enter);
@@ -222,54 +219,16 @@ TEST_F(SqliteKillTest, KilledWhileDeletingLeavesTheFileWholeWithEveryMovie) {
 // ---------------------------------------------------------------------------------------
 // PostgreSQL: the server stopped under the statement.
 
-struct Ran {
-    int status = -1;
-    std::string output;  // standard output and error
-};
+using Ran = testing_support::ChildResult;
 
-// Runs a program with `env` added to this process's environment and `input` on its
-// standard input.
+// Runs a program with `env` set over this process's environment and `input` on its
+// standard input; its output and errors together.
 Ran Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {},
         const std::string& input = {}) {
-    // Close-on-exec: a server the program starts must not hold our pipes open.
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
-    std::vector<std::string> argCopy = args, envCopy = env;
-    std::vector<char*> argv, envp;
-    for (std::string& a : argCopy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (char** e = environ; *e != nullptr; ++e)
-        envp.push_back(*e);
-    for (std::string& e : envCopy)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    Ran ran;
-    if (spawned == 0 && !input.empty()) {
-        [[maybe_unused]] const ssize_t n = ::write(in[1], input.data(), input.size());
-    }
-    ::close(in[1]);
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        ran.output.append(buffer, static_cast<std::size_t>(n));
-    ::close(out[0]);
-    if (spawned != 0) {
-        ran.output = "cannot run " + args[0];
-        return ran;
-    }
-    ::waitpid(pid, &ran.status, 0);
-    return ran;
+    testing_support::ChildOptions options;
+    options.env = env;
+    options.input = input;
+    return testing_support::RunChild(args, options);
 }
 
 std::string FreePort() {
@@ -448,7 +407,7 @@ class PostgresStopTest : public ProgramInTerminal, public testing::WithParamInte
     }
     static std::string Sorted(std::vector<Movie> movies) {
         std::sort(movies.begin(), movies.end(), [](const Movie& a, const Movie& b) {
-            return std::tie(a.title, a.description) < std::tie(b.title, b.description);
+            return std::tie(a.title, a.desc) < std::tie(b.title, b.desc);
         });
         return RowsText(movies);
     }
@@ -464,7 +423,7 @@ TEST_P(PostgresStopTest, TheTableIsBeforeOrAfterAndTheUserIsTold) {
         "CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, "
         "fRating float); ";
     for (const Movie& m : kMovies) {
-        setup += "INSERT INTO Video VALUES ('" + m.title + "', '" + m.description + "', " +
+        setup += "INSERT INTO Video VALUES ('" + m.title + "', '" + m.desc + "', " +
                  std::to_string(m.hour) + ", " + std::to_string(m.minute) + ", " +
                  std::to_string(m.rating) + "); ";
     }
@@ -509,14 +468,14 @@ TEST_P(PostgresStopTest, TheTableIsBeforeOrAfterAndTheUserIsTold) {
     EXPECT_TRUE(s.Find("80040e4c")) << "not the lost connection's code:\n" << s.Text();
     for (int box = 0; box < 10 && s.Find("[ OK ]"); ++box) {
         s.Send(keys::Enter);
-        s.Drain(300ms);
+        ASSERT_TRUE(s.WaitForIdle()) << s.Text();
     }
     const std::vector<std::string> boxes = Logged("message box: ");
     EXPECT_FALSE(boxes.empty());
     for (const std::string& box : boxes)
         EXPECT_TRUE(std::regex_search(box, std::regex("^[0-9a-f]{8}$"))) << box;
     if (c.action == Action::Add) {
-        EXPECT_TRUE(s.Find(kAdded.description)) << "the typed movie was lost:\n" << s.Text();
+        EXPECT_TRUE(s.Find(kAdded.desc)) << "the typed movie was lost:\n" << s.Text();
     }
     EXPECT_FALSE(s.Find("[ OK ]")) << "message boxes do not end:\n" << s.Text();
     EXPECT_TRUE(s.Find("Quendrix")) << s.Text();

@@ -26,7 +26,7 @@ class MoviesTest : public ProgramInTerminal {
 
     // The View Movies page shows the movie (its description is on no other page).
     static bool ShowsMovie(TerminalSession& s, const Movie& m) {
-        return s.WaitUntil([&] { return s.Find(m.title) && s.Find(m.description); });
+        return s.WaitUntil([&] { return s.Find(m.title) && s.Find(m.desc); });
     }
 
     std::vector<std::string> TitlesWithout(const std::string& title) const {
@@ -172,6 +172,30 @@ TEST_F(MoviesTest, TapAndHoldThenDeleteRemovesTheMovie) {
         EXPECT_EQ(Quit(s), "exit 0");
         EXPECT_EQ(Titles(), TitlesWithout("Casablanca"));
     }
+}
+
+TEST_F(MoviesTest, APasteIsTextForTheFocusedEditNeverKeys) {
+    Seed(kFour);
+    auto session = Launch();
+    TerminalSession& s = *session;
+    ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+    ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
+    s.Send(keys::Down);
+    s.Send(keys::Down);
+    // Pasted over the list: Alt+1, Delete and Enter would delete the movie as keys.
+    s.Send(
+        "\x1b[200~\x1b"
+        "1\x1b[3~\r\x1b[201~");
+    ASSERT_TRUE(ShowAdd(s)) << s.Text();
+    // Into the title: controls are no keys (no page change), line breaks and tabs spaces.
+    s.Send(
+        "\x1b[200~Ocean's\tEleven\r\n\x1b"
+        "1\x1b[201~");
+    EXPECT_TRUE(s.WaitForText("Ocean's Eleven 1")) << s.Text();
+    EXPECT_TRUE(s.Find("Clear Fields")) << s.Text();
+    EXPECT_FALSE(s.Find("Delete")) << s.Text();
+    EXPECT_EQ(Quit(s), "exit 0");
+    EXPECT_EQ(Titles(), (std::vector<std::string>{"Alien", "Brazil", "Casablanca", "Dune"}));
 }
 
 TEST_F(MoviesTest, AnUnusableServerIsReportedBeforeTheSheetOpens) {

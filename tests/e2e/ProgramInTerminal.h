@@ -12,17 +12,12 @@
 
 #include "tests/e2e/Keys.h"
 #include "tests/e2e/TerminalSession.h"
+#include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
 namespace e2e {
 
-struct Movie {
-    std::string title;
-    std::string description;
-    int hour = 1;
-    int minute = 30;
-    double rating = 5;
-};
+using movie_file::Movie;
 
 // Four movies in title order, the table most end-to-end tests start from.
 inline const std::vector<Movie> kFour = {
@@ -37,6 +32,9 @@ struct LaunchOptions {
     int height = 24;
     std::optional<std::string> server;  // default: the fixture's SQLite folder
     std::map<std::string, std::optional<std::string>> env;
+    // The program runs under this command (a multiplexer), given before its path.
+    std::vector<std::string> under;
+    bool latin1 = false;  // the terminal is a Latin-1 one
 };
 
 class ProgramInTerminal : public ::testing::Test {

@@ -3,6 +3,9 @@
 
 #include <signal.h>
 
+#include <cstring>
+#include <fstream>
+
 #include "tests/e2e/ProgramInTerminal.h"
 
 namespace e2e {
@@ -48,8 +51,14 @@ TEST_F(ScreenTest, RedrawsAtOnceOnResizeAndAsksForMoreRoomWhenTooSmall) {
     s.Resize(60, 20);
     EXPECT_TRUE(s.WaitForText("Terminal too small")) << s.Text();
     EXPECT_FALSE(s.Find("Clear Fields")) << s.Text();
-    s.Resize(80, 24);
+    // The notice wraps to any width: every word of it shows on 20 columns.
+    s.Resize(20, 12);
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("this one is") && s.Find("20x12."); })) << s.Text();
+    EXPECT_TRUE(s.Find("Terminal too small") && s.Find("ignored.")) << s.Text();
+    // An 80x24 terminal under a status line still shows the sheet whole.
+    s.Resize(80, 23);
     EXPECT_TRUE(s.WaitForText("Half typed")) << s.Text();
+    EXPECT_TRUE(s.Find("Ctrl+Q Quit")) << s.Text();
     EXPECT_FALSE(s.Find("Terminal too small")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
@@ -61,8 +70,11 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
     auto session = Launch(options);
     TerminalSession& s = *session;
     ASSERT_TRUE(WaitForSheet(s)) << s.Text();
-    ASSERT_TRUE(s.WaitForText("Brazil"));
-    s.Drain();
+    // The selected row highlighted is the sign that the list is drawn.
+    ASSERT_TRUE(s.WaitUntil([&] {
+        const auto alien = s.Find("Alien");
+        return s.Find("Brazil") && alien && s.Cell(alien->first, alien->second).reverse;
+    })) << s.Text();
     bool anyAttribute = false;
     for (int y = 0; y < s.Height(); ++y) {
         for (int x = 0; x < s.Width(); ++x) {
@@ -73,9 +85,6 @@ TEST_F(ScreenTest, NoColorShowsNoColours) {
         }
     }
     EXPECT_TRUE(anyAttribute) << "nothing stands out without colours";
-    // The selected row (the first) is highlighted without colour.
-    const auto alien = s.Find("Alien");
-    EXPECT_TRUE(s.Cell(alien->first, alien->second).reverse) << "the selected row does not show";
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
@@ -109,29 +118,85 @@ TEST_F(ScreenTest, EscOnTheSheetClosesNothing) {
     s.Send(keys::Escape);
     s.Send(keys::FocusOut);  // a report after the delay: input goes on being read
     s.Send(keys::FocusIn);
-    s.Drain(200ms);
+    // What is typed after them lands in the same field: all of it was read, nothing closed.
+    s.Send("!");
+    EXPECT_TRUE(s.WaitForText("Kept!")) << s.Text();
     EXPECT_TRUE(s.Running());
-    EXPECT_TRUE(s.Find("Kept")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
 
-TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterSigterm) {
-    for (const bool bySignal : {false, true}) {
-        SCOPED_TRACE(bySignal ? "SIGTERM" : "Ctrl+Q");
+TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterAStopSignal) {
+    // A stop signal ends through the normal teardown, with the status shells expect.
+    const struct {
+        int sig;  // 0: Ctrl+Q
+        const char* status;
+    } cases[] = {{0, "exit 0"}, {SIGTERM, "exit 143"}, {SIGINT, "exit 130"}, {SIGHUP, "exit 129"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sig == 0 ? std::string("Ctrl+Q") : ::strsignal(c.sig));
         auto session = Launch();
         TerminalSession& s = *session;
         ASSERT_TRUE(WaitForSheet(s)) << s.Text();
         EXPECT_TRUE(s.AltScreen());
         EXPECT_TRUE(s.MouseReporting());
         EXPECT_TRUE(s.FocusReporting());
-        if (bySignal) {
-            s.Signal(SIGTERM);
-            EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+        if (c.sig != 0) {
+            s.Signal(c.sig);
+            EXPECT_EQ(DescribeStatus(s.WaitExit()), c.status);
         } else {
-            EXPECT_EQ(Quit(s), "exit 0");
+            EXPECT_EQ(Quit(s), c.status);
         }
         ExpectRestored(s);
     }
+}
+
+// The pid of the one child of `parent`.
+pid_t ChildOf(pid_t parent) {
+    std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) +
+                           "/children");
+    pid_t child = -1;
+    children >> child;
+    return child;
+}
+
+TEST_F(ScreenTest, SuspendsOnCtrlZAndOnSigtstpAndComesBackAsItWas) {
+    // A shell with job control around it, as in real use: it gets the terminal back while
+    // the program is stopped, and continues it in the foreground when told.
+    LaunchOptions options;
+    options.under = {"/bin/bash",
+                     "--norc",
+                     "--noprofile",
+                     "-i",
+                     "-c",
+                     "\"$0\"; echo stopped-1; read -r _; fg >/dev/null; echo stopped-2; read -r _; "
+                     "fg >/dev/null"};
+    auto session = Launch(options);
+    TerminalSession& s = *session;
+    ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+    s.Send(keys::Alt('3'));
+    ASSERT_TRUE(s.WaitForText("Clear Fields")) << s.Text();
+    s.Send("ab");
+    ASSERT_TRUE(s.WaitForText("ab")) << s.Text();
+    const pid_t program = ChildOf(s.Pid());
+    ASSERT_GT(program, 0);
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+Z" : "SIGTSTP");
+        const std::string stopped = byKey ? "stopped-1" : "stopped-2";
+        if (byKey) {
+            s.Send("\x1a");
+        } else {
+            ::kill(program, SIGTSTP);
+        }
+        ASSERT_TRUE(s.WaitForText(stopped)) << s.Text();
+        ExpectRestored(s);
+        s.Send(keys::Enter);  // fg
+        // Set up again whole: the sheet, and the reports it had.
+        EXPECT_TRUE(s.WaitUntil([&] {
+            return s.Find("Clear Fields") && s.AltScreen() && s.MouseReporting();
+        })) << s.Text();
+        s.Send(byKey ? "c" : "d");
+        EXPECT_TRUE(s.WaitForText(byKey ? "abc" : "abcd")) << s.Text();
+    }
+    EXPECT_EQ(Quit(s), "exit 0");
 }
 
 TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack) {
@@ -143,7 +208,7 @@ TEST_F(ScreenTest, AStopSignalDuringTheConnectionMessageStillPutsTheTerminalBack
     ASSERT_TRUE(s.WaitForText("Could not connect to")) << s.Text();
     EXPECT_TRUE(s.AltScreen());
     s.Signal(SIGTERM);
-    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 143");
     ExpectRestored(s);
 }
 

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace e2e {
@@ -61,6 +63,28 @@ struct RowText {
     std::vector<int> columns;
 };
 
+// Latin-1 is the first 256 code points: its bytes map one to one.
+std::string Latin1ToUtf8(std::string_view bytes) {
+    std::string out;
+    for (unsigned char b : bytes)
+        AppendUtf8(out, b);
+    return out;
+}
+
+std::string Utf8ToLatin1(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xC0 && b < 0xE0 && i + 1 < text.size()) {
+            const auto code = ((b & 0x1F) << 6) | (static_cast<unsigned char>(text[++i]) & 0x3F);
+            out += static_cast<char>(code <= 0xFF ? code : '?');
+        } else {
+            out += static_cast<char>(b);
+        }
+    }
+    return out;
+}
+
 RowText ReadRow(VTermScreen* screen, int y, int width) {
     RowText row;
     for (int x = 0; x < width; ++x) {
@@ -94,7 +118,7 @@ std::string Sgr(int code, int x, int y, bool release) {
 }  // namespace
 
 TerminalSession::TerminalSession(SessionOptions options)
-    : m_width(options.width), m_height(options.height) {
+    : m_width(options.width), m_height(options.height), m_latin1(options.latin1) {
     if (options.argv.empty())
         throw std::invalid_argument("no program to run");
     if (options.home.empty())
@@ -203,7 +227,9 @@ void TerminalSession::OnOutput(const char* bytes, std::size_t length) {
     Send(std::string_view(bytes, length));
 }
 
-void TerminalSession::Send(std::string_view bytes) {
+void TerminalSession::Send(std::string_view text) {
+    const std::string converted = m_latin1 ? Utf8ToLatin1(text) : std::string();
+    std::string_view bytes = m_latin1 ? std::string_view(converted) : text;
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_master, bytes.data(), bytes.size());
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
@@ -264,7 +290,13 @@ bool TerminalSession::Pump(std::chrono::milliseconds wait) {
         const ssize_t n = ::read(m_master, buffer, sizeof buffer);
         if (n > 0) {
             m_output.append(buffer, static_cast<std::size_t>(n));
-            vterm_input_write(m_vterm, buffer, static_cast<std::size_t>(n));
+            if (m_latin1) {
+                const std::string text =
+                    Latin1ToUtf8(std::string_view(buffer, static_cast<std::size_t>(n)));
+                vterm_input_write(m_vterm, text.data(), text.size());
+            } else {
+                vterm_input_write(m_vterm, buffer, static_cast<std::size_t>(n));
+            }
             any = true;
             continue;
         }
@@ -302,6 +334,52 @@ bool TerminalSession::WaitForText(std::string_view text, std::chrono::millisecon
 
 bool TerminalSession::WaitForGone(std::string_view text, std::chrono::milliseconds timeout) {
     return WaitUntil([&] { return !Find(text).has_value(); }, timeout);
+}
+
+namespace {
+// Whether the program's main thread is blocked in a call that waits for input.
+bool WaitsForInput(pid_t pid) {
+    std::ifstream call("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    if (!(call >> number))
+        return false;  // "running"
+    switch (number) {
+        case SYS_read:
+        case SYS_poll:
+        case SYS_ppoll:
+        case SYS_select:
+        case SYS_pselect6:
+        case SYS_epoll_wait:
+        case SYS_epoll_pwait:
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
+// Nothing typed is still waiting in the terminal for the program to read it.
+bool TerminalSession::TypedAllRead() const {
+    char name[128];
+    if (::ptsname_r(m_master, name, sizeof name) != 0)
+        return false;
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0)
+        return false;
+    int pending = -1;
+    const bool none = ::ioctl(terminal, FIONREAD, &pending) == 0 && pending == 0;
+    ::close(terminal);
+    return none;
+}
+
+bool TerminalSession::WaitForIdle(std::chrono::milliseconds timeout) {
+    return WaitUntil(
+        [&] {
+            int unread = -1;
+            return TypedAllRead() && WaitsForInput(m_pid) && TypedAllRead() &&
+                   ::ioctl(m_master, FIONREAD, &unread) == 0 && unread == 0;
+        },
+        timeout);
 }
 
 void TerminalSession::Drain(std::chrono::milliseconds quiet) {

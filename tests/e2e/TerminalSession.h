@@ -30,6 +30,9 @@ struct SessionOptions {
     std::filesystem::path home;
     // Set in the program's environment (over the defaults); an empty optional unsets.
     std::map<std::string, std::optional<std::string>> env;
+    // A Latin-1 terminal: its keys send Latin-1 and it shows Latin-1 bytes as such. Tests
+    // still send and read the screen in UTF-8.
+    bool latin1 = false;
 };
 
 enum class Button { Left = 0, Middle = 1, Right = 2 };
@@ -69,6 +72,9 @@ class TerminalSession {
     bool WaitForGone(std::string_view text, std::chrono::milliseconds timeout = 10s);
     // Reads whatever output comes within `quiet` (to let a program settle).
     void Drain(std::chrono::milliseconds quiet = 100ms);
+    // Waits until the program has read all that was typed, its output is all read here,
+    // and it waits for more input: the sign that it has done what it was given.
+    bool WaitForIdle(std::chrono::milliseconds timeout = 10s);
 
     // The screen: rows joined with '\n', trailing blanks dropped.
     std::string Text() const;
@@ -104,6 +110,7 @@ class TerminalSession {
 
   private:
     bool Pump(std::chrono::milliseconds wait);
+    bool TypedAllRead() const;
     void Mouse(int code, int x, int y, bool release);
 
     int m_master = -1;
@@ -120,6 +127,7 @@ class TerminalSession {
     std::pair<int, int> m_cursor{0, 0};
     int m_bells = 0;
     bool m_eof = false;
+    bool m_latin1 = false;
 };
 
 // Describes a wait status: "exit 0", "signal 15".

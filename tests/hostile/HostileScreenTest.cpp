@@ -24,7 +24,8 @@ const Size kStormSizes[] = {{100, 30}, {79, 24}, {80, 23}, {40, 12},  {1, 1},   
 constexpr Size kFinal{110, 33};
 
 bool TooSmall(Size size) {
-    return size.width < afx::kMinimumWidth || size.height < afx::kMinimumHeight;
+    const Size needed = afx::MinimumScreenSize();
+    return size.width < needed.width || size.height < needed.height;
 }
 
 std::string Describe(Size size) {
@@ -179,7 +180,8 @@ TEST_F(HostileScreenTest, TypingThroughResizesKeepsEveryKeyTheFormCouldTake) {
     });
     driver.Type(L" lost").Char(U'1', display::ModAlt).Key(display::Key::Tab);
     driver.Click(40, 10).Key(display::Key::Enter);
-    driver.Resize(79, 30).Type(L"x").Resize(120, 23).Type(L"y");
+    // Just below what the sheet and its key line need (44x23), each way.
+    driver.Resize(43, 30).Type(L"x").Resize(120, 22).Type(L"y");
     driver.Check([&] { EXPECT_EQ(driver.Beeps() - beeps, 11) << "one bell per refused key"; });
     driver.Resize(kFinal.width, kFinal.height).Type(L" 1927");
     driver.Check([] {

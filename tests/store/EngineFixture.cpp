@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "tests/support/ChildProcess.h"
+
 namespace testing_support {
 namespace {
 const char* PgServer() {
@@ -51,11 +53,11 @@ void StoreEngineTest::TearDown() {
 bool StoreEngineTest::RunSql(const std::string& sql) {
     if (!IsSqlite())
         return m_schema->Psql(sql);
-    const std::string script = (m_dir.Path() / "script.sql").string();
-    std::ofstream(script) << sql;
-    const std::string command =
-        "sqlite3 -bail '" + (m_dir.Path() / "test.db").string() + "' < '" + script + "'";
-    return std::system(command.c_str()) == 0;
+    testing_support::ChildOptions options;
+    options.input = sql;
+    return testing_support::RunChild({"sqlite3", "-bail", (m_dir.Path() / "test.db").string()},
+                                     options)
+        .Succeeded();
 }
 
 }  // namespace testing_support

@@ -17,6 +17,7 @@
 #include "platform/diagnostics/Log.h"
 #include "tests/store/Movies.h"
 #include "tests/store/Recorders.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -39,10 +40,9 @@ std::string Joined(const std::vector<std::wstring>& texts) {
 }
 
 bool Sqlite(const std::filesystem::path& db, const std::string& sql) {
-    const std::filesystem::path script = db.parent_path().parent_path() / "script.sql";
-    std::ofstream(script) << sql;
-    return std::system(
-               ("sqlite3 -bail '" + db.string() + "' < '" + script.string() + "'").c_str()) == 0;
+    testing_support::ChildOptions options;
+    options.input = sql;
+    return testing_support::RunChild({"sqlite3", "-bail", db.string()}, options).Succeeded();
 }
 
 // Runs `body` in a child process without root's right to write any file, and answers what

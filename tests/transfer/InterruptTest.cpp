@@ -120,6 +120,8 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
     const transfer_test::Run run = quendrix.Finish(pid);
     ASSERT_TRUE(midway) << "the import ended before it could be stopped: " << run.err;
     EXPECT_EQ(run.status, 128 + stop.signal) << run.err;
+    // Standard error is a file here: no progress line.
+    EXPECT_EQ(run.err.find("rows/s"), std::string::npos) << run.err;
     if (stop.signal == SIGINT) {
         EXPECT_NE(run.err.find("interrupted; nothing was imported"), std::string::npos) << run.err;
     }

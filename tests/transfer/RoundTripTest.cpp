@@ -25,11 +25,12 @@ using transfer_test::ReadFile;
 std::vector<Movie> HostileMovies() {
     std::mt19937 random(20261222);
     std::vector<Movie> movies;
-    // One character of each plane that has any, the last character of all, the
-    // replacement character and a byte-order mark inside the text.
-    const std::wstring planes =
-        L"\u00e9\uFFFD\uFEFF\U00010348\U00020BB7\U00030000\U000E0101"
-        L"\U000F0000\U0010FFFD";
+    // A character of every plane, the last character of all, the replacement character
+    // and a byte-order mark inside the text.
+    std::wstring planes = L"\u00e9\uFFFD\uFEFF";
+    for (wchar_t plane = 1; plane <= 16; ++plane)
+        planes += static_cast<wchar_t>(plane * 0x10000 + 0x348);
+    planes += L"\U0010FFFD";
     movies.push_back({text::ToUtf8(planes), text::ToUtf8(planes + planes), 2, 5, 7.5});
     movies.push_back({text::ToUtf8(std::wstring(254, L'\U0001F3AC') + L"\u6620"),
                       text::ToUtf8(std::wstring(1024, L'\U00010348')), 12, 59, 10});
@@ -127,6 +128,31 @@ TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
 INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
                          ::testing::Values(Target{"sqlite", false}, Target{"postgres", true}),
                          [](const auto& info) { return info.param.name; });
+
+// Rows another program wrote may break the Add Movie page's rules: copy lists and leaves
+// them out, or with --strict copies nothing.
+TEST(CopyTest, RowsBreakingTheRulesAreListedOrRefuseTheCopy) {
+    testing_support::TempDir source, target;
+    const Program quendrix(source.Path());
+    movie_file::MovieFile(quendrix.CatalogueFile())
+        .Reset({{"Good", "", 1, 2, 3}, {"Too long", "", 99, 0, 5}, {"Also good", "", 0, 0, 0}});
+    const std::string to = "sqlite:" + (target.Path() / "db").string();
+    auto run = quendrix({"copy", "--strict", "--to=" + to});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; with --strict"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(movie_file::MovieFile(target.Path() / "db" / "test.db").Rows().size(), 0u);
+
+    run = quendrix({"copy", "--to=" + to});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; row not copied"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 1 refused"), std::string::npos) << run.err;
+    const std::vector<Movie> copied =
+        movie_file::MovieFile(target.Path() / "db" / "test.db").Rows();
+    ASSERT_EQ(copied.size(), 2u);
+    EXPECT_EQ(copied[1], (Movie{"Also good", "", 0, 0, 0}));
+}
 
 TEST(CommandLineTest, BadUsageIsStatusTwoAndEachCommandHasItsHelp) {
     testing_support::TempDir dir;

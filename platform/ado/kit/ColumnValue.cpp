@@ -16,21 +16,6 @@ bool IsAscii(std::string_view text) {
     return seen < 0x80;
 }
 
-// Every stored EF BF BD decodes to one U+FFFD (EF only ever starts a sequence, never ends
-// up inside another) and every invalid byte to one more, so the counts differ exactly
-// when some byte was invalid.
-bool DecodedExactly(std::string_view utf8, std::wstring_view decoded) {
-    std::size_t stored = 0;
-    for (std::size_t at = utf8.find("\xEF\xBF\xBD"); at != std::string_view::npos;
-         at = utf8.find("\xEF\xBF\xBD", at + 3)) {
-        ++stored;
-    }
-    std::size_t replaced = 0;
-    for (wchar_t c : decoded)
-        replaced += c == 0xFFFD ? 1 : 0;
-    return stored == replaced;
-}
-
 // The longest start of `utf8` within kMaxTextBytes that ends between characters.
 std::string_view Bounded(std::string_view utf8) {
     if (utf8.size() <= kMaxTextBytes)
@@ -58,9 +43,10 @@ HRESULT TextValue(std::string_view stored, VARIANT* value) {
         // Decoded straight into the BSTR (never more characters than bytes), then trimmed.
         text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
         if (text != nullptr) {
-            const UINT length = static_cast<UINT>(text::DecodeUtf8(utf8, text));
+            std::size_t invalid = 0;
+            const UINT length = static_cast<UINT>(text::DecodeUtf8(utf8, text, &invalid));
             SysReAllocStringLen(&text, text, length);
-            exact = exact && DecodedExactly(utf8, std::wstring_view(text, length));
+            exact = exact && invalid == 0;
         }
     }
     if (text == nullptr)

@@ -68,9 +68,12 @@ std::string FrameText(const Frame& frame) {
     for (int y = 0; y < frame.size.height; ++y) {
         std::wstring line;
         for (int x = 0; x < frame.size.width; ++x) {
-            const char32_t c = frame.At(x, y).ch;
-            if (c != 0)
-                line += static_cast<wchar_t>(c);
+            const Cell& cell = frame.At(x, y);
+            if (cell.ch == 0)
+                continue;
+            line += static_cast<wchar_t>(cell.ch);
+            for (int i = 0; i < cell.MarkCount(); ++i)
+                line += static_cast<wchar_t>(cell.marks[static_cast<std::size_t>(i)]);
         }
         line.erase(line.find_last_not_of(L' ') + 1);
         text += text::ToUtf8(line);

@@ -1,6 +1,7 @@
 #include "platform/display/terminal/InputDecoder.h"
 
 #include <array>
+#include <cwchar>
 #include <vector>
 
 #include "platform/text/AsciiCase.h"
@@ -15,6 +16,11 @@ constexpr char32_t kReplacement = 0xFFFD;
 // Longer than any sequence a terminal sends; anything beyond is garbage.
 constexpr std::size_t kMaxSequence = 64;
 constexpr int kMaxParam = 1 << 20;
+// What a terminal puts around pasted text in bracketed-paste mode.
+constexpr std::string_view kPasteStart = "\x1b[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// A long paste comes in parts of this many characters, so none waits for its whole end.
+constexpr std::size_t kPastePart = 4096;
 
 // One decoding step: `consumed` bytes taken (0: the sequence is not complete yet), with
 // the event they make, if any.
@@ -133,6 +139,22 @@ Step DecodeUtf8(std::string_view s, bool final) {
     return Event(length, InputEvent::Char(code));
 }
 
+// A character in the locale's codeset at the start of s. C1 controls are not text and are
+// dropped; an invalid byte is U+FFFD, as in UTF-8.
+Step DecodeLocale(std::string_view s, bool final) {
+    std::mbstate_t state{};
+    wchar_t wide = 0;
+    const std::size_t n = std::mbrtowc(&wide, s.data(), s.size(), &state);
+    if (n == static_cast<std::size_t>(-2))
+        return final ? Event(s.size(), InputEvent::Char(kReplacement)) : NeedMore();
+    if (n == static_cast<std::size_t>(-1) || n == 0)
+        return Event(1, InputEvent::Char(kReplacement));
+    const auto code = static_cast<char32_t>(wide);
+    if (code < 0x20 || (code >= 0x7F && code < 0xA0))
+        return Consumed(n);
+    return Event(n, InputEvent::Char(code));
+}
+
 // Numeric parameters of a CSI sequence; empty ones are 0, sub-parameters (after ':') are
 // skipped.
 std::vector<int> Params(std::string_view text) {
@@ -232,6 +254,10 @@ std::optional<InputEvent> TildeKey(const std::vector<int>& params) {
     const std::uint8_t mods = ModifiersFromParam(ParamAt(params, 1, 1));
     if (code == 27)
         return CodePointEvent(ParamAt(params, 2, -1), mods);
+    // The Menu key (vt220's Do), and Shift+F10 as the Linux console and rxvt send it
+    // (their F20).
+    if (code == 29 || code == 34)
+        return InputEvent::KeyPress(Key::F10, ModShift | mods);
     if (const auto key = Find(kTildeKeys, code))
         return InputEvent::KeyPress(*key, mods);
     return std::nullopt;
@@ -239,6 +265,14 @@ std::optional<InputEvent> TildeKey(const std::vector<int>& params) {
 
 std::optional<Key> LetterKey(char final) {
     return Find(kLetterKeys, final);
+}
+
+// rxvt ends its modified editing keys with ^ (Ctrl), $ (Shift) or @ (Ctrl+Shift).
+std::optional<InputEvent> RxvtKey(std::string_view params, std::uint8_t mods) {
+    std::optional<InputEvent> e = TildeKey(Params(params));
+    if (e)
+        e->modifiers |= mods;
+    return e;
 }
 
 std::optional<InputEvent> CsiEvent(std::string_view params, char final) {
@@ -256,6 +290,10 @@ std::optional<InputEvent> CsiEvent(std::string_view params, char final) {
     switch (final) {
         case '~':
             return TildeKey(p);
+        case '^':
+            return RxvtKey(params, ModCtrl);
+        case '@':
+            return RxvtKey(params, ModCtrl | ModShift);
         case 'Z':
             return InputEvent::KeyPress(Key::Tab, ModShift | ModifiersFromParam(ParamAt(p, 1, 1)));
         case 'I': {
@@ -294,7 +332,7 @@ Step X10Mouse(std::string_view s, std::size_t at, bool final) {
     return Step{at + 3, e};
 }
 
-Step DecodeOne(std::string_view s, bool final);
+Step DecodeOne(std::string_view s, bool final, bool locale);
 
 // ESC [ ... : parameter bytes, intermediate bytes, one final byte.
 Step DecodeCsi(std::string_view s, bool final) {
@@ -304,6 +342,8 @@ Step DecodeCsi(std::string_view s, bool final) {
     while (i < s.size() && i < kMaxSequence && Byte(s, i) >= 0x30 && Byte(s, i) <= 0x3F)
         ++i;
     const std::size_t paramsEnd = i;
+    if (i < s.size() && s[i] == '$' && i > 2 && Byte(s, 2) >= '0' && Byte(s, 2) <= '9')
+        return Step{i + 1, RxvtKey(s.substr(2, i - 2), ModShift)};
     while (i < s.size() && i < kMaxSequence && Byte(s, i) >= 0x20 && Byte(s, i) <= 0x2F)
         ++i;
     if (i >= kMaxSequence)
@@ -383,7 +423,7 @@ Step DecodeSs3(std::string_view s, bool final) {
     return Consumed(i);
 }
 
-Step DecodeEscape(std::string_view s, bool final) {
+Step DecodeEscape(std::string_view s, bool final, bool locale) {
     if (s.size() == 1)
         return final ? Event(1, InputEvent::KeyPress(Key::Escape)) : NeedMore();
     const char next = s[1];
@@ -394,7 +434,7 @@ Step DecodeEscape(std::string_view s, bool final) {
     if (next == kEsc)
         return Event(1, InputEvent::KeyPress(Key::Escape));
     // Alt+key arrives as ESC and the key.
-    Step inner = DecodeOne(s.substr(1), final);
+    Step inner = DecodeOne(s.substr(1), final, locale);
     if (inner.consumed == 0)
         return NeedMore();
     if (inner.event && inner.event->type == Type::Key)
@@ -403,15 +443,24 @@ Step DecodeEscape(std::string_view s, bool final) {
     return inner;
 }
 
-Step DecodeOne(std::string_view s, bool final) {
+Step DecodeOne(std::string_view s, bool final, bool locale) {
     const unsigned char b = Byte(s, 0);
     if (b == 0x1B)
-        return DecodeEscape(s, final);
+        return DecodeEscape(s, final, locale);
     if (b < 0x20 || b == 0x7F)
         return Event(1, ControlEvent(b));
     if (b < 0x80)
         return Event(1, InputEvent::Char(b));
-    return DecodeUtf8(s, final);
+    return locale ? DecodeLocale(s, final) : DecodeUtf8(s, final);
+}
+
+// How many bytes at the end of s could be the start of the paste's end mark.
+std::size_t EndMarkPrefix(std::string_view s) {
+    for (std::size_t n = std::min(s.size(), kPasteEnd.size() - 1); n > 0; --n) {
+        if (s.substr(s.size() - n) == kPasteEnd.substr(0, n))
+            return n;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -433,10 +482,69 @@ std::optional<InputEvent> InputDecoder::Take() {
     return e;
 }
 
+void InputDecoder::AppendText(std::string_view bytes, bool final, std::size_t& used) {
+    used = 0;
+    while (used < bytes.size()) {
+        const std::string_view s = bytes.substr(used);
+        const unsigned char b = Byte(s, 0);
+        Step step;
+        if (b < 0x80) {
+            step = Event(1, InputEvent::Char(b));  // controls too: the edit decides
+        } else {
+            step = m_localeText ? DecodeLocale(s, final) : DecodeUtf8(s, final);
+        }
+        if (step.consumed == 0)
+            return;
+        if (step.event)
+            m_paste += step.event->ch;
+        used += step.consumed;
+        if (m_paste.size() >= kPastePart)
+            EmitPaste();
+    }
+}
+
+void InputDecoder::EmitPaste() {
+    if (!m_paste.empty())
+        m_events.push_back(InputEvent::Pasted(std::move(m_paste)));
+    m_paste.clear();
+}
+
+std::size_t InputDecoder::DecodePaste(std::string_view rest, bool final) {
+    const std::size_t end = rest.find(kPasteEnd);
+    std::size_t used = 0;
+    if (end != std::string_view::npos) {
+        AppendText(rest.substr(0, end), true, used);
+        EmitPaste();
+        m_inPaste = false;
+        return end + kPasteEnd.size();
+    }
+    // The end mark did not come in time: what came is the paste, and keys work again.
+    if (final) {
+        AppendText(rest, true, used);
+        EmitPaste();
+        m_inPaste = false;
+        return rest.size();
+    }
+    AppendText(rest.substr(0, rest.size() - EndMarkPrefix(rest)), false, used);
+    return used;
+}
+
 void InputDecoder::Decode(bool final) {
     std::string_view rest = m_buffer;
-    while (!rest.empty()) {
-        Step step = DecodeOne(rest, final);
+    while (!rest.empty() || (final && m_inPaste)) {
+        if (m_inPaste) {
+            const std::size_t used = DecodePaste(rest, final);
+            rest.remove_prefix(used);
+            if (m_inPaste)
+                break;
+            continue;
+        }
+        if (rest.starts_with(kPasteStart)) {
+            m_inPaste = true;
+            rest.remove_prefix(kPasteStart.size());
+            continue;
+        }
+        Step step = DecodeOne(rest, final, m_localeText);
         if (step.consumed == 0)
             break;
         if (step.event)

@@ -51,7 +51,9 @@ short PairOf(int role, bool selected) {
 }  // namespace
 
 bool WantsColour(bool terminalHasColours) {
-    return terminalHasColours && std::getenv("NO_COLOR") == nullptr;
+    // Only a value counts: an empty NO_COLOR is as good as none (no-color.org).
+    const char* noColour = std::getenv("NO_COLOR");
+    return terminalHasColours && (noColour == nullptr || *noColour == '\0');
 }
 
 void Palette::SetUp(bool colour) {

@@ -25,7 +25,8 @@ class Palette {
     bool m_colour = false;
 };
 
-// NO_COLOR set to anything, or a terminal without colours, gives the monochrome look.
+// NO_COLOR set to a value (not empty), or a terminal without colours, gives the
+// monochrome look.
 bool WantsColour(bool terminalHasColours);
 
 }  // namespace display::terminal

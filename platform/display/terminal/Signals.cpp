@@ -21,6 +21,7 @@ constexpr int kMaxSignal = 65;
 struct State {
     volatile sig_atomic_t armed = 0;
     volatile sig_atomic_t stops = 0;
+    volatile sig_atomic_t firstStop = 0;
     int ttyFd = -1;
     termios modes{};
     char restore[512]{};
@@ -72,11 +73,19 @@ void OnStop(int sig) {
     const sig_atomic_t earlier = theState.stops;
     theState.stops = earlier + 1;
     if (earlier == 0) {
+        if (theState.firstStop == 0)
+            theState.firstStop = sig;
         Wake('h');
     } else {
         PutTerminalBack();
         DieBy(sig);
     }
+    errno = savedErrno;
+}
+
+void OnSuspend(int) {
+    const int savedErrno = errno;
+    Wake('z');
     errno = savedErrno;
 }
 
@@ -164,6 +173,11 @@ Signals::Signals() {
     sigset_t none;
     sigemptyset(&none);
     Install(SIGWINCH, OnResize, SA_RESTART, none);
+    struct sigaction tstp {};
+    ::sigaction(SIGTSTP, nullptr, &tstp);
+    m_canSuspend = tstp.sa_handler != SIG_IGN;
+    if (m_canSuspend)
+        Install(SIGTSTP, OnSuspend, SA_RESTART, none);
     EnsureAltStack();
     for (int sig : kCrashSignals)
         InstallCrash(sig);
@@ -211,9 +225,15 @@ Signals::Arrived Signals::Take() {
                 arrived.resized = true;
             if (buffer[i] == 'h')
                 arrived.hangup = true;
+            if (buffer[i] == 'z')
+                arrived.suspend = true;
         }
     }
     return arrived;
+}
+
+int StopSignal() {
+    return theState.firstStop;
 }
 
 }  // namespace display::terminal

@@ -2,8 +2,10 @@
 // The signals a full-screen terminal program must answer, as long as the object lives:
 // - SIGWINCH wakes the input loop (a resize);
 // - SIGINT, SIGTERM and SIGHUP wake it once as a hangup, so the program ends through its
-//   normal teardown; a second one puts the terminal back and ends the process with the
-//   signal's default action;
+//   normal teardown (and then exits with 128 + the signal's number); a second one puts the
+//   terminal back and ends the process with the signal's default action;
+// - SIGTSTP wakes it to suspend: the terminal is given back before the process stops
+//   (unless the process was started with SIGTSTP ignored, as without job control);
 // - a crash signal puts the terminal back and is handed to the previous handler (a
 //   sanitizer's) or the default action.
 // Putting the terminal back there uses only async-signal-safe calls: prepared bytes
@@ -32,11 +34,18 @@ class Signals {
     struct Arrived {
         bool resized = false;
         bool hangup = false;
+        bool suspend = false;
     };
     Arrived Take();
+    // Whether the program may stop itself (SIGTSTP was not ignored when it started).
+    bool CanSuspend() const { return m_canSuspend; }
 
   private:
     int m_wakeRead = -1;
+    bool m_canSuspend = false;
 };
+
+// The first of SIGINT, SIGTERM and SIGHUP that came in, or 0.
+int StopSignal();
 
 }  // namespace display::terminal

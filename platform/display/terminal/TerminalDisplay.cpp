@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -23,9 +24,6 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// SGR mouse reports with button motion, and focus reports.
-constexpr std::string_view kReportingOn = "\x1b[?1000h\x1b[?1002h\x1b[?1006h\x1b[?1004h";
-constexpr std::string_view kReportingOff = "\x1b[?1004l\x1b[?1006l\x1b[?1002l\x1b[?1000l";
 constexpr char32_t kReplacement = 0xFFFD;
 
 void Log(const std::string& text) {
@@ -36,10 +34,33 @@ std::string Errno() {
     return std::strerror(errno);
 }
 
-// Wide characters reach the terminal as UTF-8 whatever the user's locale says.
-void EnsureUtf8Characters() {
-    if (!text::UseUtf8Characters())
+// The C and POSIX locales say ASCII, which is never what a terminal of today shows: there
+// UTF-8 is meant. Any other codeset is the terminal's own and is kept.
+void EnsureCharacterType() {
+    if (!text::Utf8ForPlainAscii())
         Log("no UTF-8 character type available; text outside ASCII may show wrongly");
+}
+
+// The reports to switch on and off, as far as the terminal's description describes them.
+void ModeStrings(const TerminalModes& modes, std::string& on, std::string& off) {
+    on.clear();
+    off.clear();
+    if (modes.mouse) {
+        on += "\x1b[?1000h\x1b[?1002h";
+        off = "\x1b[?1002l\x1b[?1000l" + off;
+        if (modes.sgrMouse) {
+            on += "\x1b[?1006h";
+            off = "\x1b[?1006l" + off;
+        }
+    }
+    if (modes.focus) {
+        on += "\x1b[?1004h";
+        off = "\x1b[?1004l" + off;
+    }
+    if (modes.paste) {
+        on += "\x1b[?2004h";
+        off = "\x1b[?2004l" + off;
+    }
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -79,7 +100,7 @@ std::unique_ptr<TerminalDisplay> TerminalDisplay::Open(int inFd, int outFd) {
         Log("standard input or output is not a terminal; nothing can be shown");
         return nullptr;
     }
-    EnsureUtf8Characters();
+    EnsureCharacterType();
     std::unique_ptr<TerminalDisplay> display(new TerminalDisplay(inFd, outFd));
     if (!display->Start())
         return nullptr;
@@ -101,12 +122,15 @@ bool TerminalDisplay::Start() {
         Log("cannot open the terminal: " + Errno());
         return false;
     }
-    const char* type = std::getenv("TERM");
-    if (!KnownTerminalType(type, m_outFd)) {
-        Log(std::string("unknown terminal type \"") + (type ? type : "") + "\"; using xterm");
-        type = "xterm";
+    const char* term = std::getenv("TERM");
+    const TerminalChoice choice = ChooseTerminal(term, m_outFd);
+    if (!choice.refusal.empty()) {
+        Log(choice.refusal);
+        return false;
     }
-    m_screen = ::newterm(type, m_out, m_in);
+    if (!choice.note.empty())
+        Log(choice.note);
+    m_screen = ::newterm(choice.type.c_str(), m_out, m_in);
     if (m_screen == nullptr) {
         Log("the terminal cannot be set up");
         return false;
@@ -122,6 +146,9 @@ bool TerminalDisplay::Start() {
     ::leaveok(stdscr, FALSE);
     ::curs_set(0);
     m_palette.SetUp(WantsColour(::has_colors()));
+    m_codeset = Codeset();
+    m_decoder.SetLocaleText(!m_codeset.Utf8());
+    ModeStrings(DescribedModes(InsideGnuScreen(term)), m_modesOn, m_modesOff);
     Resume();
     return true;
 }
@@ -129,18 +156,19 @@ bool TerminalDisplay::Start() {
 void TerminalDisplay::Resume() {
     if (!m_signals)
         m_signals = std::make_unique<Signals>();
-    const std::string restore = std::string(kReportingOff) + Capability("sgr0", "\x1b[m") +
+    const std::string restore = m_modesOff + Capability("sgr0", "\x1b[m") +
                                 Capability("cnorm", "\x1b[?25h") + Capability("rmcup", "") + "\r\n";
     m_signals->Arm(m_outFd, m_original, restore);
     // The size may have changed while the terminal was not ours.
     m_size = QuerySize();
     if (m_size.width != COLS || m_size.height != LINES)
         ::resize_term(m_size.height, m_size.width);
+    // The reports first, so that whoever sees the screen drawn may rely on them.
+    WriteAll(m_outFd, m_modesOn);
     // After endwin, the next update puts curses back in charge; redraw everything.
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);
     ::doupdate();
-    WriteAll(m_outFd, kReportingOn);
     m_cursorShown = false;
     m_active = true;
 }
@@ -161,7 +189,7 @@ void TerminalDisplay::Restore() {
     m_active = false;
     if (m_signals)
         m_signals->Disarm();
-    WriteAll(m_outFd, kReportingOff);
+    WriteAll(m_outFd, m_modesOff);
     ::curs_set(1);
     ::endwin();
     m_signals.reset();
@@ -222,28 +250,49 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
             style.role = Role::Mark;
             c = shown;
         }
-        int cells = ::wcwidth(static_cast<wchar_t>(c));
-        if (cells < 0) {
-            c = kReplacement;
+        char32_t marks[kMaxMarks + 1];
+        int markCount = 0;
+        int cells = CharWidth(c);
+        if (cells == 0) {
+            // A zero-width character alone: put it on a space so it stays visible.
+            marks[markCount++] = c;
+            c = U' ';
             cells = 1;
         }
+        for (int i = 0; i < cell.MarkCount() && markCount < kMaxMarks; ++i)
+            marks[markCount++] = cell.marks[static_cast<std::size_t>(i)];
         if (cells == 2) {
             if (x + 1 < width && frame.At(x + 1, y).ch == 0) {
                 covered = true;
             } else {
                 c = kReplacement;  // no room for its right half
+                cells = 1;
             }
         }
-        wchar_t text[3] = {static_cast<wchar_t>(c), L'\0', L'\0'};
-        if (cells == 0) {
-            // A combining mark alone: put it on a space so it stays visible.
-            text[0] = L' ';
-            text[1] = static_cast<wchar_t>(c);
-        }
+        Glyph glyph = m_codeset.Map(c, marks, markCount);
+        if (glyph.substitute)
+            style.role = Role::Mark;
         const Look look = m_palette.For(style);
+        attr_t attributes = static_cast<attr_t>(look.attributes);
+        if (glyph.lineDrawing != 0) {
+            glyph.text = static_cast<char32_t>(static_cast<unsigned char>(glyph.lineDrawing));
+            attributes |= A_ALTCHARSET;
+        }
+        wchar_t text[kMaxMarks + 2] = {};
+        std::size_t n = 0;
+        for (char32_t g : glyph.text) {
+            if (n + 1 < std::size(text))
+                text[n++] = static_cast<wchar_t>(g);
+        }
         cchar_t out;
-        ::setcchar(&out, text, static_cast<attr_t>(look.attributes), look.pair, nullptr);
+        ::setcchar(&out, text, attributes, look.pair, nullptr);
         ::mvwadd_wchnstr(stdscr, y, x, &out, 1);
+        if (covered && CharWidth(glyph.text.front()) != 2) {
+            // A narrow substitute stands for the wide character: its right half is a blank.
+            const wchar_t blank[2] = {L' ', L'\0'};
+            ::setcchar(&out, blank, attributes & ~A_ALTCHARSET, look.pair, nullptr);
+            ::mvwadd_wchnstr(stdscr, y, x + 1, &out, 1);
+        }
     }
 }
 
@@ -264,6 +313,8 @@ void TerminalDisplay::TakeSignals() {
     if (!m_signals)
         return;
     const Signals::Arrived arrived = m_signals->Take();
+    if (arrived.suspend && m_active)
+        Suspend();
     if (arrived.hangup && !m_hungUp) {
         Log("stop signal received; closing");
         m_hungUp = true;
@@ -311,11 +362,20 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
             m_queue.pop_front();
             return event;
         }
-        if (auto event = m_decoder.Take())
+        if (auto event = m_decoder.Take()) {
+            // Ctrl+Z suspends, as in other full-screen programs (raw mode gets it as a byte).
+            if (event->type == InputEvent::Type::Key && event->key == Key::Char &&
+                event->ch == U'z' && event->modifiers == ModCtrl && m_signals &&
+                m_signals->CanSuspend()) {
+                Suspend();
+                continue;
+            }
             return event;
+        }
 
         const milliseconds now = Now();
-        if (m_decoder.Pending() && now - m_lastByte >= kEscapeDelay) {
+        const milliseconds delay = m_decoder.LoneEscape() ? kEscapeDelay : kSequenceDelay;
+        if (m_decoder.Pending() && now - m_lastByte >= delay) {
             m_decoder.Expire();
             continue;
         }
@@ -324,7 +384,7 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
 
         milliseconds wait = timeout.count() < 0 ? milliseconds(-1) : timeout - (now - start);
         if (m_decoder.Pending()) {
-            const milliseconds escape = m_lastByte + kEscapeDelay - now;
+            const milliseconds escape = m_lastByte + delay - now;
             wait = wait.count() < 0 ? escape : std::min(wait, escape);
         }
         pollfd fds[2] = {{m_inFd, POLLIN, 0}, {m_signals ? m_signals->WakeFd() : -1, POLLIN, 0}};
@@ -340,6 +400,21 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
         if (fds[0].revents != 0)
             ReadInput();
     }
+}
+
+void TerminalDisplay::Suspend() {
+    Log("suspended");
+    // Our own handlers go with Restore, so the stop takes the default action; the terminal
+    // is back to the shell's modes first.
+    Restore();
+    ::raise(SIGTSTP);
+    // Continued: take the terminal again and redraw everything at its current size.
+    Resume();
+    InputEvent event;
+    event.type = InputEvent::Type::Resize;
+    event.size = m_size;
+    m_queue.push_back(event);
+    Log("continued");
 }
 
 std::unique_ptr<Display> MakeTerminalDisplay() {

@@ -1,8 +1,9 @@
 #pragma once
 // The display on a real terminal: frames go out through ncurses (only the changes are
-// sent), input is read from the terminal and decoded here, resizes and the stop signals
-// come in through a self-pipe. The terminal is set up when the object is made and put
-// back by Restore, at destruction, and on a fatal signal.
+// sent) in the locale's character set, input is read from the terminal and decoded here,
+// resizes, the stop signals and suspends come in through a self-pipe. The terminal is set
+// up when the object is made and put back by Restore, at destruction, on a fatal signal
+// and before the process stops (Ctrl+Z, SIGTSTP); it is taken again when it continues.
 
 #include <termios.h>
 
@@ -12,7 +13,10 @@
 #include <memory>
 #include <optional>
 
+#include <string>
+
 #include "platform/display/Display.h"
+#include "platform/display/terminal/Codeset.h"
 #include "platform/display/terminal/InputDecoder.h"
 #include "platform/display/terminal/Palette.h"
 #include "platform/display/terminal/Signals.h"
@@ -23,6 +27,9 @@ namespace display::terminal {
 
 // How long a lone ESC waits for the rest of a sequence before it counts as Esc.
 inline constexpr std::chrono::milliseconds kEscapeDelay{25};
+// How long the rest of a sequence that has begun (ESC [, part of a character, a paste) is
+// waited for: long enough for a slow link.
+inline constexpr std::chrono::milliseconds kSequenceDelay{1000};
 
 class TerminalDisplay final : public Display {
   public:
@@ -44,6 +51,7 @@ class TerminalDisplay final : public Display {
     TerminalDisplay(int inFd, int outFd);
     bool Start();
     void Resume();
+    void Suspend();
     void TakeSignals();
     void ReadInput();
     Size QuerySize() const;
@@ -57,6 +65,9 @@ class TerminalDisplay final : public Display {
     termios m_original{};
     std::unique_ptr<Signals> m_signals;
     Palette m_palette;
+    Codeset m_codeset;
+    std::string m_modesOn;  // the input reports the description describes
+    std::string m_modesOff;
     InputDecoder m_decoder;
     std::deque<InputEvent> m_queue;
     Size m_size;

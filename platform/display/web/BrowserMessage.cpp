@@ -70,6 +70,24 @@ std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
     return c;
 }
 
+// Pasted text goes in whole as the edit's paste; its line breaks are text, never keys.
+Decoded Paste(const json& object) {
+    const auto it = object.find("s");
+    if (it == object.end() || !it->is_string())
+        return Refuse("paste without a string");
+    const std::string& text = it->get_ref<const std::string&>();
+    std::u32string pasted;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::optional<char32_t> c = NextCodePoint(text, at);
+        if (!c)
+            return Refuse("paste that is not UTF-8");
+        pasted.push_back(*c);
+    }
+    Decoded decoded;
+    decoded.events.push_back(InputEvent::Pasted(std::move(pasted)));
+    return decoded;
+}
+
 Decoded Text(const json& object) {
     const auto it = object.find("s");
     if (it == object.end() || !it->is_string())
@@ -161,6 +179,8 @@ Decoded DecodeBrowserMessage(std::string_view message) {
         return KeyEvent(object);
     if (t == "text")
         return Text(object);
+    if (t == "paste")
+        return Paste(object);
     if (t == "focus") {
         const auto in = object.find("in");
         if (in == object.end() || !in->is_boolean())

@@ -82,6 +82,10 @@ void CEdit::PaintCells(afx::Painter& painter) {
             if (cell.mark)
                 style.role = display::Role::Mark;
             painter.Put(x, y, cell.ch, style);
+            for (char32_t mark : cell.marks) {
+                if (mark != 0)
+                    painter.AddMark(x, y, mark);
+            }
         }
     }
 }
@@ -96,12 +100,25 @@ void CEdit::Describe(display::SceneNode& node) const {
 }
 
 bool CEdit::HandleKey(const display::InputEvent& event) {
+    if (event.type == display::InputEvent::Type::Paste) {
+        if (!m_model.Options().readOnly && m_model.Paste(event.text))
+            Changed();
+        return true;
+    }
     if (event.type != display::InputEvent::Type::Key)
         return false;
     const bool ctrl = (event.modifiers & display::ModCtrl) != 0;
     const bool alt = (event.modifiers & display::ModAlt) != 0;
-    if (alt)
-        return false;
+    if (alt) {
+        // A terminal that holds a lone Esc back (GNU screen) sends it glued to the next
+        // key, as Alt+key: the typed character still goes in. (The sheet took its own
+        // Alt+digit page keys before the edit sees anything.)
+        if (ctrl || event.key != Key::Char || event.ch < 0x20)
+            return false;
+        if (m_model.Type(std::wstring(1, static_cast<wchar_t>(event.ch))))
+            Changed();
+        return true;
+    }
     switch (event.key) {
         case Key::Char:
             if (ctrl) {

@@ -57,6 +57,26 @@ bool EditModel::Type(std::wstring_view text) {
     return true;
 }
 
+bool EditModel::Paste(std::u32string_view text) {
+    std::wstring accepted;
+    accepted.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
+                ++i;
+            accepted += m_options.multiLine ? L"\r\n" : L" ";
+        } else if (c == U'\t') {
+            accepted += L' ';
+        } else if (c >= 0x20 && c != 0x7F && !(c >= 0x80 && c < 0xA0)) {
+            accepted += static_cast<wchar_t>(c);
+        }
+    }
+    if (accepted.empty())
+        return false;
+    return Type(accepted);
+}
+
 bool EditModel::Backspace() {
     if (m_options.readOnly)
         return false;
@@ -182,13 +202,26 @@ std::vector<EditCell> EditModel::ViewRow(int row) const {
         return cells;
     const int selStart = SelectionStart(), selEnd = SelectionEnd();
     int column = 0;
+    int lastBase = -1;  // the cell of the last character shown
     for (int i = LineStart(line), end = LineEnd(line); i < end; ++i) {
         const char32_t c = static_cast<char32_t>(m_text[static_cast<std::size_t>(i)]);
         const int width = display::CharWidth(c);
         const int x = column - m_scrollX;
         column += width;
-        // A cell holds one character, so a combining mark has nowhere to go.
-        if (width == 0 || x + width <= 0)
+        if (width == 0) {
+            // A zero-width character rides on the character before it, when that is shown.
+            if (lastBase >= 0) {
+                EditCell& before = cells[static_cast<std::size_t>(lastBase)];
+                for (char32_t& m : before.marks) {
+                    if (m == 0) {
+                        m = c;
+                        break;
+                    }
+                }
+            }
+            continue;
+        }
+        if (x + width <= 0)
             continue;
         if (x >= m_viewWidth)
             break;
@@ -196,14 +229,16 @@ std::vector<EditCell> EditModel::ViewRow(int row) const {
         if (x < 0 || x + width > m_viewWidth) {
             // Half of a wide character at an edge: a blank rather than a split glyph.
             for (int k = std::max(x, 0); k < std::min(x + width, m_viewWidth); ++k) {
-                cells[static_cast<std::size_t>(k)] = EditCell{U' ', selected, false};
+                cells[static_cast<std::size_t>(k)] = EditCell{U' ', selected, false, {}};
             }
+            lastBase = -1;
             continue;
         }
         const char32_t shown = display::Printable(c);
-        cells[static_cast<std::size_t>(x)] = EditCell{shown, selected, shown != c};
+        cells[static_cast<std::size_t>(x)] = EditCell{shown, selected, shown != c, {}};
+        lastBase = x;
         if (width == 2)
-            cells[static_cast<std::size_t>(x + 1)] = EditCell{0, selected, false};
+            cells[static_cast<std::size_t>(x + 1)] = EditCell{0, selected, false, {}};
     }
     return cells;
 }

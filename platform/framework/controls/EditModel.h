@@ -4,9 +4,12 @@
 // cells, by display width. Lines come from the text's own line breaks only (no wrap).
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/display/Display.h"
 
 namespace afx::controls {
 
@@ -16,11 +19,13 @@ struct EditOptions {
     bool wantReturn = false;  // Enter inserts a line break (multi-line only)
 };
 
-// One cell of the view, ready to draw. A wide character's second cell has ch == 0.
+// One cell of the view, ready to draw. A wide character's second cell has ch == 0; the
+// zero-width characters after a character (combining marks, joiners) ride on its cell.
 struct EditCell {
     char32_t ch = U' ';
     bool selected = false;
     bool mark = false;  // a visible mark standing for a control character
+    std::array<char32_t, display::kMaxMarks> marks{};
     friend bool operator==(const EditCell&, const EditCell&) = default;
 };
 
@@ -63,6 +68,9 @@ class EditModel {
 
     // Editing answers whether the text changed; a read-only edit changes nothing.
     bool Type(std::wstring_view text);
+    // Pasted text: line breaks become the edit's own (a space in a single line), a tab a
+    // space, and other control characters are dropped; nothing in it acts as a key.
+    bool Paste(std::u32string_view text);
     bool Backspace();
     bool DeleteForward();
     // Enter: consumed (a line break inserted) only by a writable multi-line edit with

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/text/Utf8.h"
+#include "tests/support/ChildProcess.h"
 
 namespace ado_test {
 
@@ -31,11 +32,12 @@ std::wstring Describe(const VARIANT& value) {
 }
 
 void RunCli(const std::filesystem::path& file, const std::string& sql) {
-    const std::string command = "sqlite3 -bail '" + file.string() + "' >/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "w");
-    ASSERT_NE(pipe, nullptr);
-    std::fputs(sql.c_str(), pipe);
-    ASSERT_EQ(::pclose(pipe), 0) << "sqlite3 failed on: " << sql;
+    testing_support::ChildOptions options;
+    options.input = sql;
+    const testing_support::ChildResult ran =
+        testing_support::RunChild({"sqlite3", "-bail", file.string()}, options);
+    ASSERT_TRUE(ran.Succeeded()) << "sqlite3 " << ran.Describe() << " on: " << sql << "\n"
+                                 << ran.output;
 }
 
 AdoFixture::AdoFixture() {

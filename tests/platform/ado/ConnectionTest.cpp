@@ -158,8 +158,10 @@ TEST_F(ConnectionTest, TheCatalogMustBeAPlainName) {
 
 TEST_F(ConnectionTest, AnyOtherServerGoesToPostgres) {
     diag::Capture log;
-    const HRESULT hr = ConnectTo(L"127.0.0.1:1");
-    EXPECT_TRUE(FAILED(hr));
+    // No server listens on port 1: the refusal is libpq's own, with its own words.
+    EXPECT_EQ(ConnectTo(L"127.0.0.1:1"), DB_E_CANTCONNECT) << com::LastErrorText();
+    EXPECT_NE(com::LastErrorText().find("port 1 failed"), std::string::npos)
+        << com::LastErrorText();
     EXPECT_EQ(ConnectionState(), adStateClosed);
     EXPECT_NE(log.All().find("127.0.0.1:1"), std::string::npos) << log.All();
 }

@@ -239,6 +239,41 @@ TEST_F(RecordsetTest, FieldsAreColumnsOfTheRowCurrentWhenRead) {
     fields->Release();
 }
 
+// One collection per opening and one Field per column, answered again while held; a Field
+// held alone keeps its collection; the next opening gets a collection of its own.
+TEST_F(RecordsetTest, FieldsAndFieldAreTheSameObjectsWhileTheOpeningLasts) {
+    Fill(2);
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_I4;
+    first.lVal = 0;
+    for (int opening = 0; opening < 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+        Fields* fields = nullptr;
+        Fields* again = nullptr;
+        ASSERT_EQ(m_recordset->get_Fields(&fields), S_OK);
+        ASSERT_EQ(m_recordset->get_Fields(&again), S_OK);
+        EXPECT_EQ(fields, again);
+        Field* field = nullptr;
+        Field* same = nullptr;
+        ASSERT_EQ(fields->get_Item(first, &field), S_OK);
+        ASSERT_EQ(again->get_Item(first, &same), S_OK);
+        EXPECT_EQ(field, same);
+        IUnknown* unknown = nullptr;
+        ASSERT_EQ(field->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+        unknown->Release();
+        same->Release();
+        again->Release();
+        fields->Release();
+        Value value;
+        EXPECT_EQ(field->get_Value(value.Out()), S_OK);
+        EXPECT_EQ(ado_test::Describe(*value), L"bstr:t1");
+        field->Release();
+        ASSERT_EQ(m_recordset->Close(), S_OK);
+    }
+}
+
 TEST_F(RecordsetTest, ClosingTheConnectionClosesItsRecordsets) {
     Fill(2);
     ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);

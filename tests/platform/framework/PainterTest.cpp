@@ -38,6 +38,33 @@ TEST(Painter, ControlCharactersBecomeVisibleMarks) {
     EXPECT_EQ(frame.At(2, 0).style.role, display::Role::Field);
 }
 
+TEST(Painter, ZeroWidthCharactersRideOnTheCharacterBefore) {
+    // Combining marks, a joiner and a variation selector take no cell of their own: what
+    // follows them stays in its column.
+    const struct {
+        std::wstring text;
+        int cells;
+        int markAt;  // the cell that carries the marks
+        std::size_t marks;
+    } cases[] = {
+        {L"Café!", 5, 3, 1}, {L"é̂̃x", 2, 0, 3},  {L"❤️x", 2, 0, 1},
+        {L"a‍b", 2, 0, 1}, {L"́ab", 2, -1, 0},  // nothing to ride on: dropped
+    };
+    for (const auto& c : cases) {
+        display::Frame frame({8, 1});
+        EXPECT_EQ(Painter(frame, {0, 0, 8, 1}).Text(0, 0, c.text, {}), c.cells);
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(static_cast<std::size_t>(frame.At(x, 0).MarkCount()),
+                      x == c.markAt ? c.marks : 0u)
+                << "cell " << x;
+        }
+    }
+    display::Frame frame({8, 1});
+    Painter(frame, {0, 0, 8, 1}).Text(0, 0, L"Café!", {});
+    EXPECT_EQ(Row(frame, 0), "Café!");
+    EXPECT_EQ(frame.At(4, 0).ch, U'!');
+}
+
 TEST(Painter, OverwritingHalfAWideCharacterLeavesNoHalfGlyph) {
     display::Frame frame({6, 1});
     Painter screen(frame, {0, 0, 6, 1});

@@ -244,7 +244,7 @@ TEST_F(SheetTest, TheMainWindowIsDroppedWhenTheSheetGoes) {
 TEST_F(SheetTest, ATooSmallTerminalShowsANoticeUntilEnlarged) {
     AddAll();
     driver.TypeInto(IDC_NAME, L"kept");
-    driver.Resize(79, 24).Check([&] {
+    driver.Resize(20, 5).Check([&] {
         EXPECT_NE(driver.ScreenText().find("Terminal too small"), std::string::npos);
         EXPECT_EQ(driver.ScreenText().find("[×]"), std::string::npos);
     });

@@ -44,7 +44,7 @@ TEST(AsciiCaseTest, TheCharacterTypeBecomesUtf8FromAPlainCLocale) {
     ::setenv("LC_CTYPE", "C", 1);
     std::setlocale(LC_CTYPE, "C");
     ASSERT_FALSE(text::CodesetIsUtf8());
-    EXPECT_TRUE(text::UseUtf8Characters());
+    EXPECT_TRUE(text::UseUsersCharacters());
     EXPECT_TRUE(text::CodesetIsUtf8());
     ::unsetenv("LC_CTYPE");
     std::setlocale(LC_CTYPE, before.c_str());

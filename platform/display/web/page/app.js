@@ -455,11 +455,16 @@ function onBeforeInput(e) {
   switch (e.inputType) {
     case 'insertText':
     case 'insertReplacementText':
-    case 'insertFromPaste':
-    case 'insertFromDrop':
-    case 'insertFromYank':
       sendText(e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
       break;
+    case 'insertFromPaste':
+    case 'insertFromDrop':
+    case 'insertFromYank': {
+      const text = e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
+      const chars = [...text];
+      for (let i = 0; i < chars.length; i += MAX_TEXT) send({ t: 'paste', s: chars.slice(i, i + MAX_TEXT).join('') });
+      break;
+    }
     case 'insertLineBreak':
     case 'insertParagraph':
       send({ t: 'key', k: 'Enter', m: 0 });

@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include "platform/text/Utf8.h"
+#include "tests/support/ChildProcess.h"
 
 namespace pg_test {
 namespace {
@@ -95,15 +96,16 @@ TestSchema::~TestSchema() {
 
 bool TestSchema::Psql(const std::string& sql) const {
     // The password goes through the environment, as PostgreSQL's tools take it.
-    const std::string command =
-        "PGPASSWORD=\"$QUENDRIX_TEST_PG_PASSWORD\" psql -X -q -v ON_ERROR_STOP=1 "
-        "-h 127.0.0.1 -p " +
-        Port() + " -U \"$QUENDRIX_TEST_PG_USER\" -d test >/dev/null";
-    FILE* pipe = ::popen(command.c_str(), "w");
-    if (pipe == nullptr)
-        return false;
-    std::fputs(sql.c_str(), pipe);
-    return ::pclose(pipe) == 0;
+    const char* user = std::getenv("QUENDRIX_TEST_PG_USER");
+    const char* password = std::getenv("QUENDRIX_TEST_PG_PASSWORD");
+    testing_support::ChildOptions options;
+    options.input = sql;
+    options.env = {std::string("PGPASSWORD=") + (password != nullptr ? password : "")};
+    return testing_support::RunChild({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
+                                      "127.0.0.1", "-p", Port(), "-U",
+                                      user != nullptr ? user : "", "-d", "test"},
+                                     options)
+        .Succeeded();
 }
 
 }  // namespace pg_test

@@ -83,6 +83,20 @@ std::string Describe(const InputEvent& e) {
             return "FocusOut";
         case Type::Hangup:
             return "Hangup";
+        case Type::Paste: {
+            // Controls shown as \xNN, so a test can see every byte the paste kept.
+            std::string shown;
+            for (char32_t c : e.text) {
+                if (c < 0x20 || c == 0x7F) {
+                    char buffer[8];
+                    std::snprintf(buffer, sizeof buffer, "\\x%02X", static_cast<unsigned>(c));
+                    shown += buffer;
+                } else {
+                    shown += text::ToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
+                }
+            }
+            return "Paste[" + shown + "]";
+        }
     }
     return "?";
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -137,6 +139,9 @@ TEST(InputDecoder, CursorAndEditingKeys) {
         {"\x1b[2~\x1b[3~\x1b[3;5~", "Insert Delete Ctrl+Delete"},
         {"\x1b[5~\x1b[6~", "PageUp PageDown"},
         {"\x1b[5;5~\x1b[6;5~", "Ctrl+PageUp Ctrl+PageDown"},
+        // rxvt's modified keys: ^ Ctrl, $ Shift, @ Ctrl+Shift.
+        {"\x1b[5^\x1b[6^\x1b[3$\x1b[2@",
+         "Ctrl+PageUp Ctrl+PageDown Shift+Delete Ctrl+Shift+Insert"},
         {"\x1b[Z", "Shift+Tab"},
         {"\x1bOM", "Enter"},
         {"\x1bOp\x1bOy\x1bOk", "0 9 +"},
@@ -154,6 +159,8 @@ TEST(InputDecoder, FunctionKeys) {
         {"\x1b[21;2~", "Shift+F10"},
         {"\x1b[1;2P\x1b[1;5S", "Shift+F1 Ctrl+F4"},
         {"\x1b[[A\x1b[[E", "F1 F5"},
+        // Shift+F10 as the Linux console and rxvt send it, and the Menu key.
+        {"\x1b[34~\x1b[29~", "Shift+F10 Shift+F10"},
     });
 }
 
@@ -202,13 +209,55 @@ TEST(InputDecoder, BrokenSequencesKeepWhatFollows) {
     });
 }
 
+TEST(InputDecoder, APasteIsTextNeverKeys) {
+    Check({
+        // What deleted a movie once: Alt+1, Delete and Enter, pasted.
+        {"\x1b[200~\x1b"
+         "1\x1b[3~\r\x1b[201~",
+         "Paste[\\x1B1\\x1B[3~\\x0D]"},
+        {"x\x1b[200~Caf\xc3\xa9\tn\xc3\xa9\n\x1b[201~y", "x Paste[Café\\x09né\\x0A] y"},
+        {"\x1b[200~\x1b[201~", ""},
+        {"\x1b[200~\xff\x1b[201", "Paste[\xef\xbf\xbd\\x1B[201]"},  // no end mark: cut off there
+        {"\x1b[200~\x1b[20\x1b[201~\x1b[A", "Paste[\\x1B[20] Up"},
+    });
+    // A long paste comes in parts, without waiting for its end.
+    InputDecoder decoder;
+    decoder.Feed("\x1b[200~" + std::string(5000, 'a'));
+    const std::optional<display::InputEvent> part = decoder.Take();
+    ASSERT_TRUE(part.has_value());
+    EXPECT_EQ(part->text.size(), 4096u);
+    EXPECT_TRUE(decoder.Pending());
+    EXPECT_FALSE(decoder.LoneEscape());
+}
+
+TEST(InputDecoder, TextInTheLocalesCodeset) {
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
+    InputDecoder decoder;
+    decoder.SetLocaleText(true);
+    // In the C locale every byte above ASCII is invalid; a C1 byte is dropped, not U+FFFD.
+    decoder.Feed(
+        "a\xe9"
+        "b");
+    decoder.Expire();
+    EXPECT_EQ(Drain(decoder), "a U+FFFD b");
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    decoder.Feed("\xc3");
+    EXPECT_TRUE(decoder.Pending());
+    decoder.Feed("\xa9\xc2\x85\x1b\xc3\xa9");
+    decoder.Expire();
+    EXPECT_EQ(Drain(decoder), "é Alt+é");
+    std::setlocale(LC_CTYPE, "C");
+}
+
 TEST(InputDecoder, AnUnfinishedSequenceWaitsForItsRest) {
     InputDecoder decoder;
     decoder.Feed("a\x1b");
     EXPECT_EQ(Drain(decoder), "a");
     EXPECT_TRUE(decoder.Pending());
+    EXPECT_TRUE(decoder.LoneEscape());  // only this waits briefly
     decoder.Feed("[1;");
     EXPECT_EQ(Drain(decoder), "");
+    EXPECT_FALSE(decoder.LoneEscape());
     decoder.Feed("5A");
     EXPECT_EQ(Drain(decoder), "Ctrl+Up");
     EXPECT_FALSE(decoder.Pending());

@@ -103,7 +103,6 @@ TEST_F(TerminalDisplayTest, KeysAndMouseArriveDecoded) {
         {"\x11", "Ctrl+q"},  // with flow control on, the terminal would swallow these two
         {"\x13", "Ctrl+s"},
         {"\x03", "Ctrl+c"},  // no SIGINT in raw mode
-        {"\x1a", "Ctrl+z"},
         {"\x1b[21;2~", "Shift+F10"},
         {"\x1b[5;5~", "Ctrl+PageUp"},
         {"\x1b[Z", "Shift+Tab"},
@@ -129,6 +128,23 @@ TEST_F(TerminalDisplayTest, KeysAndMouseArriveDecoded) {
                                                           << session->Text();
     }
     EXPECT_TRUE(session->Running());
+}
+
+TEST_F(TerminalDisplayTest, ASequenceThatHasBegunWaitsForItsRestOverASlowLink) {
+    // Bytes 30 ms apart, longer than a lone Esc waits: once begun, the rest is waited for.
+    const std::vector<std::vector<std::string>> cases = {
+        {"\x1b[", "D"}, {"\x1b[2", "1;2", "~"}, {"\xc3", "\xa9"}, {"\x1b[200~ab", "\x1b[201~"}};
+    const std::vector<std::string> events = {"Left", "Shift+F10", "é", "Paste[ab]"};
+    auto session = Start();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        for (const std::string& piece : cases[i]) {
+            session->Send(piece);
+            session->Drain(30ms);
+        }
+        EXPECT_TRUE(WaitForEvent(*session, static_cast<int>(i) + 1, events[i]))
+            << "expected " << events[i] << ", screen:\n"
+            << session->Text();
+    }
 }
 
 TEST_F(TerminalDisplayTest, RingsTheBellAndFollowsResizes) {
@@ -204,7 +220,7 @@ TEST_F(TerminalDisplayTest, ACrashRestoresTheTerminal) {
 }
 
 TEST_F(TerminalDisplayTest, NoColorGivesAReadableMonochromeLook) {
-    for (const char* value : {"1", ""}) {
+    for (const char* value : {"1", "yes"}) {
         SCOPED_TRACE(std::string("NO_COLOR=") + value);
         auto session = Start({}, {{"NO_COLOR", value}});
         for (int y = 0; y < session->Height(); ++y) {
@@ -219,9 +235,12 @@ TEST_F(TerminalDisplayTest, NoColorGivesAReadableMonochromeLook) {
         EXPECT_TRUE(session->Cell(6, 3).reverse) << "the selection does not show";
         EXPECT_TRUE(session->Cell(0, 23).reverse) << "the key line does not stand out";
     }
+    // Only a value counts: an empty NO_COLOR keeps the colours.
+    auto session = Start({}, {{"NO_COLOR", ""}});
+    EXPECT_FALSE(session->Cell(0, 0).defaultBackground) << "no colours with an empty NO_COLOR";
 }
 
-TEST_F(TerminalDisplayTest, AnUnknownTerminalTypeFallsBackToXterm) {
+TEST_F(TerminalDisplayTest, AnUnknownTerminalTypeFallsBackToVt100) {
     auto session = Start({}, {{"TERM", "no-such-terminal"}});
     EXPECT_EQ(session->Row(1), "日本語 films");
     session->Send("q");

@@ -33,6 +33,7 @@ TEST(BrowserMessage, DecodesWhatThePageSends) {
         {R"({"t":"key","k":"Q","m":4})", InputEvent::Type::Key, Key::Char, U'q', display::ModCtrl},
         {R"({"t":"text","s":"菊"})", InputEvent::Type::Key, Key::Char, U'菊', 0},
         {R"({"t":"focus","in":false})", InputEvent::Type::FocusOut, Key::None, 0, 0},
+        {R"({"t":"paste","s":"a\nb"})", InputEvent::Type::Paste, Key::None, 0, 0},
     };
     for (const Case& c : cases) {
         const display::web::Decoded decoded = DecodeBrowserMessage(c.message);

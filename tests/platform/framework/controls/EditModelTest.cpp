@@ -29,6 +29,10 @@ std::string Row(const EditModel& edit, int row) {
         if (cell.ch == 0)
             continue;
         out += static_cast<wchar_t>(cell.ch);
+        for (char32_t mark : cell.marks) {
+            if (mark != 0)
+                out += static_cast<wchar_t>(mark);
+        }
     }
     return text::ToUtf8(out);
 }
@@ -57,6 +61,17 @@ TEST_P(EditActions, LeaveTextAndSelection) {
 }
 
 const EditCase kEditCases[] = {
+    {"a paste into a single line: breaks and tabs spaces, controls dropped", kSingle, L"",
+     [](EditModel& e) {
+         e.Paste(
+             U"a\r\nb\tc\x1b"
+             "d\u0085e\n");
+     },
+     L"a b cde ", 8, 8},
+    {"a paste into many lines keeps its line breaks", kMulti, L"",
+     [](EditModel& e) { e.Paste(U"a\nb\r\nc"); }, L"a\r\nb\r\nc", 7, 7},
+    {"a pasted key sequence is only its text", kSingle, L"x",
+     [](EditModel& e) { e.Paste(U"\x1b[3~"); }, L"[3~x", 3, 3},
     {"typing appends at the caret", kSingle, L"", [](EditModel& e) { e.Type(L"abc"); }, L"abc", 3,
      3},
     {"typing inserts in the middle", kSingle, L"ac",
@@ -271,6 +286,28 @@ TEST(EditModel, WideCharactersAreNeverSplit) {
     edit.MoveCaret(CaretMove::TextStart, false);
     // The third character would need cells 4 and 5: a blank instead of half of it.
     EXPECT_EQ(Row(edit, 0), "日本 ");
+}
+
+TEST(EditModel, CombiningMarksStayWithTheirCharacter) {
+    EditModel edit;
+    edit.SetViewSize(8, 1);
+    edit.SetText(L"Noe\u0308l!");
+    EXPECT_EQ(Row(edit, 0), "Noe\u0308l!   ");
+    EXPECT_EQ(edit.ViewRow(0)[3].ch, U'l');  // no cell of its own
+    PlaySteps(edit,
+              {
+                  {"end", [](EditModel& e) { e.MoveCaret(CaretMove::TextEnd, false); },
+                   "Noe\u0308l!   ", 5},
+                  {"back over !", [](EditModel& e) { e.MoveCaret(CaretMove::Left, false); },
+                   "Noe\u0308l!   ", 4},
+                  {"back over l", [](EditModel& e) { e.MoveCaret(CaretMove::Left, false); },
+                   "Noe\u0308l!   ", 3},
+                  {"back over e and its mark",
+                   [](EditModel& e) { e.MoveCaret(CaretMove::Left, false); }, "Noe\u0308l!   ", 2},
+              });
+    EXPECT_EQ(edit.Caret(), 2);
+    edit.MoveCaret(CaretMove::Right, false);
+    EXPECT_EQ(edit.Caret(), 4);
 }
 
 TEST(EditModel, ControlCharactersShowAsMarks) {

@@ -1,0 +1,222 @@
+// quendrix import and export against the engines' own bulk tools, each run as a process
+// of its own so its wall time and peak memory are its own: a 100,000-row Quendrix CSV
+// imported by `quendrix import` and by sqlite3's `.import` (psql's `\copy ... FROM` on
+// PostgreSQL), and 1,000,000 rows exported by `quendrix export` and by `sqlite3 -csv`
+// (`\copy ... TO`). Peak memory is also shown for a tenth of the rows: flat memory means
+// the two are about the same. PostgreSQL runs when tools/with-postgres set
+// QUENDRIX_TEST_PG_SERVER.
+//
+// Usage: transfer_bench [import rows] [export rows]
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+namespace fs = std::filesystem;
+
+const char kCreate[] =
+    "CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, fRating "
+    "float)";
+
+struct Measure {
+    double seconds = 0;
+    long peakKb = 0;
+    int status = -1;
+};
+
+// Runs `args` with `env` added to this process's environment, output to `out`.
+Measure RunChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+            const std::string& out = "/dev/null") {
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (env.count(text.substr(0, text.find('='))) == 0)
+            variables.push_back(text);
+    }
+    for (const auto& [name, value] : env)
+        variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (std::string& text : variables)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = args;
+    std::vector<char*> argv;
+    for (std::string& arg : copy)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    Measure measure;
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+        std::fprintf(stderr, "cannot run %s\n", argv[0]);
+        std::exit(1);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    rusage usage{};
+    ::wait4(pid, &status, 0, &usage);
+    measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure.peakKb = usage.ru_maxrss;
+    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (measure.status != 0) {
+        std::fprintf(stderr, "%s failed with status %d\n", args[0].c_str(), measure.status);
+        std::exit(1);
+    }
+    return measure;
+}
+
+void WriteCsv(const fs::path& file, long rows) {
+    std::FILE* out = std::fopen(file.c_str(), "w");
+    std::fputs("title,description,hours,minutes,rating\r\n", out);
+    for (long i = 0; i < rows; ++i) {
+        std::fprintf(out, "\"Movie %ld, the \"\"%ld\"\"\",\"Description of movie %ld\",%ld,%ld,%g\r\n",
+                     i, i, i, i % 13, i % 60, (i % 21) / 2.0);
+    }
+    std::fclose(out);
+}
+
+void Report(const char* what, long rows, const char* ours, Measure mine, Measure small,
+            const char* theirs, Measure tool, double goal) {
+    std::printf("%-7s %8ld rows  %-16s %7.2f s %7.1f MB (%ld rows: %.1f MB)  |  %-22s %7.2f s "
+                "%7.1f MB  |  %.2fx (goal %.1fx)\n",
+                what, rows, ours, mine.seconds, mine.peakKb / 1024.0, rows / 10,
+                small.peakKb / 1024.0, theirs, tool.seconds, tool.peakKb / 1024.0,
+                mine.seconds / tool.seconds, goal);
+    std::fflush(stdout);
+}
+
+std::string Quendrix() {
+    return (fs::path(QUENDRIX_BUILD_DIR) / "app" / "quendrix").string();
+}
+
+void Sqlite(const fs::path& dir, long importRows, long exportRows) {
+    const fs::path csv = dir / "import.csv";
+    const fs::path small = dir / "small.csv";
+    WriteCsv(csv, importRows);
+    WriteCsv(small, importRows / 10);
+    auto quendrix = [&dir](const std::string& name) {
+        fs::create_directories(dir / name);
+        return std::map<std::string, std::string>{
+            {"QUENDRIX_SERVER", "sqlite:" + (dir / name).string()},
+            {"XDG_STATE_HOME", (dir / "state").string()}};
+    };
+    const Measure mine = RunChild({Quendrix(), "import", csv.string()}, quendrix("a"));
+    const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, quendrix("b"));
+    const Measure tool = RunChild({"sqlite3", (dir / "tool.db").string(), std::string(kCreate),
+                              ".import --csv --skip 1 " + csv.string() + " Video"},
+                             {});
+    Report("import", importRows, "quendrix import", mine, mineSmall, "sqlite3 .import", tool, 2.0);
+
+    const std::string fill = std::string(kCreate) +
+                             "; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
+                             "WHERE i < " +
+                             std::to_string(exportRows) +
+                             ") INSERT INTO Video SELECT 'Movie ' || i || ', the \"' || i || "
+                             "'\"', 'Description of movie ' || i, i % 13, i % 60, (i % 21) / "
+                             "2.0 FROM c";
+    fs::create_directories(dir / "big");
+    fs::create_directories(dir / "tenth");
+    RunChild({"sqlite3", (dir / "big" / "test.db").string(), fill}, {});
+    std::string tenth = fill;
+    tenth.replace(tenth.find(std::to_string(exportRows)), std::to_string(exportRows).size(),
+                  std::to_string(exportRows / 10));
+    RunChild({"sqlite3", (dir / "tenth" / "test.db").string(), tenth}, {});
+    const Measure out = RunChild({Quendrix(), "export"}, quendrix("big"));
+    const Measure outSmall = RunChild({Quendrix(), "export"}, quendrix("tenth"));
+    const Measure toolOut =
+        RunChild({"sqlite3", "-csv", "-header", (dir / "big" / "test.db").string(), "SELECT * FROM Video"},
+            {});
+    Report("export", exportRows, "quendrix export", out, outSmall, "sqlite3 -csv", toolOut, 1.5);
+}
+
+void Postgres(const fs::path& dir, long importRows, long exportRows) {
+    const char* server = std::getenv("QUENDRIX_TEST_PG_SERVER");
+    if (server == nullptr || *server == '\0') {
+        std::printf("PostgreSQL: skipped (run under tools/with-postgres)\n");
+        return;
+    }
+    const std::string address = server;
+    const std::string port = address.substr(address.rfind(':') + 1);
+    const char* user = std::getenv("QUENDRIX_TEST_PG_USER");
+    const char* password = std::getenv("QUENDRIX_TEST_PG_PASSWORD");
+    const std::map<std::string, std::string> psqlEnv = {
+        {"PGHOST", "127.0.0.1"}, {"PGPORT", port}, {"PGDATABASE", "test"},
+        {"PGUSER", user ? user : ""}, {"PGPASSWORD", password ? password : ""}};
+    auto schema = [&](const std::string& name) {
+        RunChild({"psql", "-q", "-v", "ON_ERROR_STOP=1", "-c",
+             "DROP SCHEMA IF EXISTS " + name + " CASCADE; CREATE SCHEMA " + name}, psqlEnv);
+        std::map<std::string, std::string> env = psqlEnv;
+        env["PGOPTIONS"] = "-c search_path=" + name;
+        env["QUENDRIX_SERVER"] = address;
+        env["QUENDRIX_USER"] = user ? user : "";
+        env["QUENDRIX_PASSWORD"] = password ? password : "";
+        env["XDG_STATE_HOME"] = (dir / "state").string();
+        return env;
+    };
+    const fs::path csv = dir / "import.csv";
+    const fs::path small = dir / "small.csv";
+    const Measure mine = RunChild({Quendrix(), "import", csv.string()}, schema("bench_a"));
+    const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, schema("bench_b"));
+    const auto tool = schema("bench_c");
+    RunChild({"psql", "-q", "-c", kCreate}, tool);
+    const Measure copyIn = RunChild(
+        {"psql", "-q", "-c", "\\copy Video FROM '" + csv.string() + "' WITH (FORMAT csv, HEADER true)"},
+        tool);
+    Report("import", importRows, "quendrix import", mine, mineSmall, "psql \\copy FROM", copyIn,
+           2.0);
+
+    auto fill = [&](const std::string& name, long rows) {
+        auto env = schema(name);
+        RunChild({"psql", "-q", "-v", "ON_ERROR_STOP=1", "-c",
+             std::string(kCreate) + "; INSERT INTO Video SELECT 'Movie ' || i || ', the \"' || i "
+                                    "|| '\"', 'Description of movie ' || i, i % 13, i % 60, (i % "
+                                    "21) / 2.0 FROM generate_series(1, " +
+                 std::to_string(rows) + ") AS i"},
+            env);
+        return env;
+    };
+    const auto big = fill("bench_big", exportRows);
+    const auto tenth = fill("bench_tenth", exportRows / 10);
+    const Measure out = RunChild({Quendrix(), "export"}, big);
+    const Measure outSmall = RunChild({Quendrix(), "export"}, tenth);
+    const Measure copyOut =
+        RunChild({"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
+    Report("export", exportRows, "quendrix export", out, outSmall, "psql \\copy TO", copyOut, 1.5);
+    for (const char* name : {"bench_a", "bench_b", "bench_c", "bench_big", "bench_tenth"})
+        RunChild({"psql", "-q", "-c", std::string("DROP SCHEMA ") + name + " CASCADE"}, psqlEnv);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long importRows = argc > 1 ? std::atol(argv[1]) : 100000;
+    const long exportRows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    char pattern[] = "/tmp/quendrix-transfer-bench-XXXXXX";
+    if (::mkdtemp(pattern) == nullptr)
+        return 1;
+    const fs::path dir = pattern;
+    std::printf("SQLite\n");
+    Sqlite(dir, importRows, exportRows);
+    std::printf("PostgreSQL\n");
+    Postgres(dir, importRows, exportRows);
+    fs::remove_all(dir);
+    return 0;
+}

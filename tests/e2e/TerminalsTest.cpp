@@ -1,0 +1,206 @@
+// The real program on the terminals people use: one short scenario (list, add an accented
+// and decomposed title, delete, quit) on each terminal type and locale of a table, with
+// GNU screen really in between for its row. Checked on the screen and in the file.
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/e2e/ProgramInTerminal.h"
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kLatin1Locale = "fr_FR.ISO-8859-1";
+
+struct Terminal {
+    const char* name;
+    const char* term;
+    bool latin1 = false;   // a Latin-1 locale on a Latin-1 terminal
+    bool screen = false;   // under GNU screen, which sets TERM itself
+    bool refused = false;  // cannot show the sheet
+    const char* shiftF10 = "\x1b[21;2~";
+};
+
+const Terminal kTerminals[] = {
+    {"xterm-256color", "xterm-256color"},
+    {"screen-256color under GNU screen", "xterm-256color", false, true},
+    {"linux", "linux", false, false, false, "\x1b[34~"},
+    {"vt100", "vt100"},
+    {"dumb", "dumb", false, false, true},
+    {"Latin-1", "xterm-256color", true},
+    {"unknown TERM", "no-such-terminal"},  // driven as a vt100, and said so
+};
+
+class TerminalsTest : public ProgramInTerminal {
+  protected:
+    // A Latin-1 locale of our own, built once in a private folder (LOCPATH).
+    static void SetUpTestSuite() {
+        s_locales = std::filesystem::temp_directory_path() /
+                    ("quendrix-locales-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(s_locales);
+        const std::string target = (s_locales / kLatin1Locale).string();
+        std::vector<std::string> args = {"/usr/bin/localedef", "-c",  "-i", "fr_FR", "-f",
+                                         "ISO-8859-1",         target};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+        }
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(s_locales); }
+
+    LaunchOptions OptionsFor(const Terminal& t) const {
+        LaunchOptions options;
+        options.env["TERM"] = t.term;
+        options.env["LANG"] = "C.UTF-8";
+        if (t.latin1) {
+            options.env["LANG"] = kLatin1Locale;
+            options.env["LOCPATH"] = s_locales.string();
+            options.latin1 = true;
+            // glibc keeps the search path LOCPATH makes for each locale it loads; that is
+            // the C library's, not a leak of the program.
+            std::filesystem::create_directories(Home());
+            const std::filesystem::path suppressions = Home() / "lsan-locpath.supp";
+            std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+            const char* lsan = std::getenv("LSAN_OPTIONS");
+            options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
+                                          (lsan != nullptr && *lsan ? ":" : "") +
+                                          "suppressions=" + suppressions.string();
+        }
+        if (t.screen) {
+            const std::filesystem::path sockets = Home() / "screen";
+            std::filesystem::create_directories(sockets);
+            std::filesystem::permissions(sockets, std::filesystem::perms::owner_all);
+            const std::filesystem::path rc = Home() / "screenrc";
+            std::ofstream(rc) << "term screen-256color\nstartup_message off\ndeflogin off\n"
+                                 "defflow off\n";
+            options.env["SCREENDIR"] = sockets.string();
+            options.env["STY"] = std::nullopt;
+            options.under = {"/usr/bin/screen", "-q", "-c", rc.string()};
+        }
+        return options;
+    }
+
+    static std::filesystem::path s_locales;
+};
+std::filesystem::path TerminalsTest::s_locales;
+
+// The list's row of `title` and the column where `text` starts on it.
+int ColumnOn(TerminalSession& s, const std::string& title, const std::string& text) {
+    const auto at = s.Find(title);
+    if (!at)
+        return -1;
+    for (const auto& p : s.FindAll(text)) {
+        if (p.second == at->second)
+            return p.first;
+    }
+    return -1;
+}
+
+TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
+    ASSERT_TRUE(std::filesystem::exists(s_locales / kLatin1Locale / "LC_CTYPE"))
+        << "localedef made no Latin-1 locale";
+    for (const Terminal& t : kTerminals) {
+        SCOPED_TRACE(t.name);
+        std::filesystem::remove_all(DataDir());
+        std::vector<Movie> movies = kFour;
+        movies.push_back({"Cafe\u0301", "desc-cafe", 1, 40, 5});  // stored decomposed
+        Seed(movies);
+        auto session = Launch(OptionsFor(t));
+        TerminalSession& s = *session;
+
+        if (t.refused) {
+            // Refused before anything connects: one line, no mode switched on, exit 1.
+            EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 1");
+            s.Drain(50ms);
+            EXPECT_NE(s.Text().find("cannot show the sheet"), std::string::npos) << s.Text();
+            EXPECT_EQ(s.Output().find('\x1b'), std::string::npos) << "a mode was switched on";
+            EXPECT_EQ(std::count(s.Output().begin(), s.Output().end(), '\n'), 1) << s.Output();
+            EXPECT_EQ(Sqlite3("SELECT count(*) FROM Video"), "5\n");
+            continue;
+        }
+
+        // The list: the stored decomposed title drawn as one character, its row in line.
+        ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+        const std::string cafe = t.latin1 ? "Caf\u00e9" : "Cafe\u0301";
+        EXPECT_TRUE(s.WaitUntil([&] {
+            const int at = ColumnOn(s, cafe, "5.00");
+            return at >= 0 && at == ColumnOn(s, "Alien", "8.50");
+        })) << s.Text();
+        const bool vt100 =
+            t.term == std::string("vt100") || t.term == std::string("no-such-terminal");
+        // Only the modes the description has: the xterm family reports focus, and the
+        // mouse is off where there is none and under GNU screen.
+        EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
+        EXPECT_EQ(s.FocusReporting(), !t.screen && std::string(t.term).starts_with("xterm"));
+        // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
+        if (t.latin1) {
+            EXPECT_TRUE(s.WaitForText("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
+                                                     << s.Text();
+        }
+
+        // Add: the title typed with an Esc in between (which GNU screen may glue to the
+        // next key), an accented letter and, where the codeset has it, a combining mark.
+        s.Send(keys::Alt('3'));
+        ASSERT_TRUE(s.WaitForText("Clear Fields")) << s.Text();
+        const std::string typed = t.latin1 ? "\u00e9lie No\u00ebl" : "\u00e9lie Noe\u0308l";
+        s.Send("Am");
+        s.Send(keys::Escape);
+        s.Send(typed);
+        for (const char* field : {"1", "2", "7", "d-am"}) {
+            s.Send(keys::Tab);
+            s.Send(field);
+        }
+        const std::string title = "Am" + typed;
+        ASSERT_TRUE(s.WaitForText(title)) << s.Text();
+        s.Send(keys::Tab);  // the Add Movie button
+        s.Send(keys::Enter);
+        ASSERT_TRUE(s.WaitForGone(title)) << "not added:\n" << s.Text();
+
+        // Delete the third row, Casablanca, through its menu, which Esc closes first.
+        s.Send(keys::Alt('1'));
+        ASSERT_TRUE(s.WaitForText(title)) << s.Text();
+        s.Send(keys::Home);
+        s.Send(keys::Down);
+        s.Send(keys::Down);
+        const auto before = s.FindAll("Delete");
+        s.Send(t.shiftF10);
+        ASSERT_TRUE(s.WaitUntil([&] { return s.FindAll("Delete").size() > before.size(); }))
+            << s.Text();
+        s.Send(keys::Escape);
+        ASSERT_TRUE(s.WaitUntil([&] { return s.FindAll("Delete").size() == before.size(); }))
+            << "Esc did not close the menu:\n"
+            << s.Text();
+        s.Send(t.shiftF10);
+        ASSERT_TRUE(s.WaitUntil([&] { return s.FindAll("Delete").size() > before.size(); }));
+        s.Send(keys::Enter);
+        ASSERT_TRUE(s.WaitForGone("Casablanca")) << s.Text();
+
+        EXPECT_EQ(Quit(s), "exit 0");
+        if (t.term == std::string("no-such-terminal")) {
+            // Said once on stderr, before the sheet started.
+            const std::size_t note = s.Output().find(
+                "quendrix: the terminal type \"no-such-terminal\" is unknown; using vt100\r\n");
+            EXPECT_LT(note, s.Output().find("Overview")) << s.Output();
+        }
+        // Stored as typed, in UTF-8, whatever the terminal's codeset.
+        EXPECT_EQ(Sqlite3("SELECT sTitle FROM Video ORDER BY sTitle"),
+                  "Alien\n" + title + "\nBrazil\nCafe\u0301\nDune\n");
+    }
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,13 +1,25 @@
 # Shared build helpers: warnings for our own code and one-line test registration.
 
 function(quendrix_warnings target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wshadow -Wnon-virtual-dtor
+                                             -Woverloaded-virtual -Werror)
     # GCC 12 reports std::string concatenation as overlapping memcpy at -O3 (a known
     # false positive of its -Wrestrict), so optimised builds would fail on correct code.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         target_compile_options(${target} PRIVATE -Wno-restrict)
     endif()
 endfunction()
+
+# Hardened as Debian builds its packages. Fortification needs the optimiser, so a Debug
+# build (the sanitizer one among them) has everything but that.
+macro(quendrix_hardening)
+    include(CheckPIESupported)
+    check_pie_supported()
+    set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+    add_compile_options(-fstack-protector-strong -fstack-clash-protection -fcf-protection
+                        "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+    add_link_options(-Wl,-z,relro,-z,now)
+endmacro()
 
 # A library of our own: quendrix_library(name [STATIC|INTERFACE] SOURCES ... DEPS ...)
 function(quendrix_library name)

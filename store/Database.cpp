@@ -36,10 +36,18 @@ void ReportError(HRESULT hr) {
     MessageBoxW(NULL, strError, NULL, MB_OK);
 }
 
-CMovieDatabase::CMovieDatabase() : CMovieDatabase(store::ReadConnectionSettings()) {}
+CMovieDatabase::Startup CMovieDatabase::ReadStartup() {
+    Startup startup;
+    startup.settings = store::ReadConnectionSettings(&startup.refused);
+    return startup;
+}
+
+CMovieDatabase::CMovieDatabase() : CMovieDatabase(ReadStartup()) {}
 
 CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
-    : m_pConnection(NULL), m_pRecordset(NULL) {
+    : CMovieDatabase(Startup{settings, store::RefusedServer(settings)}) {}
+
+CMovieDatabase::CMovieDatabase(const Startup& startup) : m_pConnection(NULL), m_pRecordset(NULL) {
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
@@ -56,19 +64,27 @@ CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
 
     VariantInit(&m_varConnection);
 
-    const std::wstring strQuotedPassword = store::QuoteConnectionValue(settings.password);
-    if (!strQuotedPassword.empty())
-        diag::RegisterSecret(text::ToUtf8(strQuotedPassword));
+    if (!startup.refused.empty()) {
+        // Settings that may not be used are said so, instead of connecting somewhere else.
+        diag::Write("store", "not connecting: " + text::ToUtf8(startup.refused));
+        MessageBoxW(NULL, startup.refused.c_str(), NULL, MB_OK);
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    } else {
+        Connect(startup.settings);
+    }
 
+    m_varConnection.pdispVal = m_pConnection;
+    m_varConnection.vt = VT_DISPATCH;
+}
+
+void CMovieDatabase::Connect(const store::ConnectionSettings& settings) {
     // The credentials travel only inside the connection string.
     BSTR bstrConnect = SysAllocString(store::BuildConnectionString(settings).c_str());
     BSTR bstrUser = SysAllocString(L"");
     BSTR bstrPassword = SysAllocString(L"");
-    if (HasInstances("connect")) {
+    HRESULT hr = E_POINTER;
+    if (HasInstances("connect"))
         hr = m_pConnection->Open(bstrConnect, bstrUser, bstrPassword, adConnectUnspecified);
-    } else {
-        hr = E_POINTER;
-    }
     SysFreeString(bstrPassword);
     SysFreeString(bstrUser);
     SysFreeString(bstrConnect);
@@ -79,9 +95,6 @@ CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
         MessageBoxW(NULL, strMessage, NULL, MB_OK);
         AfxAssertFailedLine(__FILE__, __LINE__);
     }
-
-    m_varConnection.pdispVal = m_pConnection;
-    m_varConnection.vt = VT_DISPATCH;
 }
 
 CMovieDatabase::~CMovieDatabase() {

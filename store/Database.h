@@ -39,7 +39,15 @@ class CMovieDatabase {
     HRESULT RollbackTrans();
 
   private:
+    // The settings to connect with, or why the user's may not be used.
+    struct Startup {
+        store::ConnectionSettings settings;
+        std::wstring refused;
+    };
+    static Startup ReadStartup();
+    explicit CMovieDatabase(const Startup& startup);
     bool HasInstances(const char* operation) const;
+    void Connect(const store::ConnectionSettings& settings);
     bool IsOpen();
     bool IsEOF();
     bool IsBOF();

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/diagnostics/UserFolders.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 
@@ -48,27 +49,56 @@ void Note(const std::filesystem::path& path, const std::string& text) {
     diag::Write("settings", path.string() + ": " + text);
 }
 
-void RegisterPassword(const std::wstring& password) {
-    if (!password.empty())
-        diag::RegisterSecret(text::ToUtf8(password));
+// What the file's owner and mode allow, as ssh judges its configuration: a file that
+// someone else could have written is not used at all.
+std::wstring Unsafe(const struct stat& info) {
+    if (!S_ISREG(info.st_mode))
+        return L"it is not a regular file";
+    if (info.st_uid != ::geteuid())
+        return L"it is not owned by you";
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+        return L"others can change it (chmod go-w to fix)";
+    return {};
 }
 
-// The file's text, or nothing when it is missing or unusable (then the log says why).
-// `ownerOnly` tells whether the file is closed to group and others.
-std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& ownerOnly) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::wstring RefusedFile(const std::filesystem::path& path, const std::wstring& why) {
+    return L"The settings file " + text::FromUtf8(text::ToPrintable(path.string())) +
+           L" is not used: " + why + L".  Please fix it and start again.";
+}
+
+// The file's text; nothing when it is missing or closed to this user. A file that is
+// there but may not be used sets `refused`. `ownerOnly` tells whether the file is closed to
+// group and others.
+std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& ownerOnly,
+                                    std::wstring& refused) {
+    // Not blocking: a FIFO in the file's place would wait for a writer forever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
-        if (errno != ENOENT && errno != ENOTDIR) {
-            Note(path,
-                 std::string("cannot be read (") + std::strerror(errno) + "); using defaults");
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR)
+            return std::nullopt;
+        // A folder on the way closed to this user reads as no file, as before; anything else
+        // in the file's place (a socket, a device) is refused.
+        Note(path, std::string("cannot be read (") + std::strerror(error) + ")" +
+                       (error == EACCES ? "; using defaults" : "; nothing of it is used"));
+        if (error != EACCES) {
+            refused = RefusedFile(
+                path, L"it cannot be opened (" + text::FromUtf8(std::strerror(error)) + L")");
         }
         return std::nullopt;
     }
     std::optional<std::string> text;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        Note(path, "is not a regular file; using defaults");
+    if (::fstat(fd, &info) != 0) {
+        refused = RefusedFile(path, L"its kind and owner cannot be read");
     } else {
+        refused = Unsafe(info);
+        if (!refused.empty()) {
+            Note(path, text::ToUtf8(refused) + "; nothing of it is used");
+            refused = RefusedFile(path, refused);
+        }
+    }
+    if (refused.empty()) {
         ownerOnly = (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
         text.emplace();
         char buffer[4096];
@@ -79,16 +109,48 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& own
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                Note(path,
-                     std::string("read failed (") + std::strerror(errno) + "); using defaults");
+                Note(path, std::string("read failed (") + std::strerror(errno) + ")");
+                refused = RefusedFile(path, L"it could not be read");
                 text.reset();
                 break;
             }
             text->append(buffer, static_cast<std::size_t>(got));
+            if (text->size() > kLongestFile) {
+                Note(path, "is larger than " + std::to_string(kLongestFile) + " bytes");
+                refused = RefusedFile(path, L"it is too large for a settings file");
+                text.reset();
+                break;
+            }
         }
     }
     ::close(fd);
     return text;
+}
+
+// The line number of the first line longer than kLongestLine, or 0.
+std::size_t OverlongLine(std::string_view text) {
+    std::size_t number = 1;
+    for (std::size_t start = 0; start <= text.size(); ++number) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        if (end - start > kLongestLine)
+            return number;
+        start = end + 1;
+    }
+    return 0;
+}
+
+// "scheme://user:password@host": the password would be shown wherever the server is.
+bool ServerHoldsPassword(std::wstring_view server) {
+    const std::size_t scheme = server.find(L"://");
+    if (scheme == std::wstring_view::npos)
+        return false;
+    std::wstring_view authority = server.substr(scheme + 3);
+    authority = authority.substr(0, authority.find(L'/'));
+    const std::size_t at = authority.rfind(L'@');
+    return at != std::wstring_view::npos &&
+           authority.substr(0, at).find(L':') != std::wstring_view::npos;
 }
 
 void Override(std::wstring& setting, const char* variable) {
@@ -99,16 +161,23 @@ void Override(std::wstring& setting, const char* variable) {
 }  // namespace
 
 SettingsFile ParseSettingsText(std::string_view text) {
-    // A value is everything after the `=`: a password may hold `;`, and lines of any
-    // length are read whole.
+    // A value is everything after the `=`: a password may hold `;`. A line too long is
+    // refused with the whole text, never split into a second setting.
     ini_allow_multiline = false;
     ini_allow_inline_comments = false;
     ini_use_stack = false;
     ini_allow_realloc = true;
-    ini_max_line = 1 << 20;
+    // Longer than any line ReadConnectionSettings lets through, so none is ever split.
+    ini_max_line = static_cast<int>(kLongestLine) + 2;
 
     SettingsFile file;
     const std::string terminated(text.substr(0, text.find('\0')));
+    file.overlongLine = OverlongLine(terminated);
+    if (file.overlongLine != 0) {
+        file.notes.push_back("line " + std::to_string(file.overlongLine) + " is longer than " +
+                             std::to_string(kLongestLine) + " bytes; nothing of the file is used");
+        return file;
+    }
     const int result = ini_parse_string(terminated.c_str(), OnSetting, &file);
     if (result > 0) {
         file.notes.push_back("line " + std::to_string(result) +
@@ -120,31 +189,40 @@ SettingsFile ParseSettingsText(std::string_view text) {
 }
 
 std::filesystem::path SettingsPath() {
-    std::filesystem::path base;
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        base = config;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = std::filesystem::path(home != nullptr ? home : "/") / ".config";
-    }
-    return base / "quendrix" / "connection.conf";
+    const std::filesystem::path folder = diag::ProgramFolder(diag::UserFolder::Config);
+    return folder.empty() ? folder : folder / "connection.conf";
 }
 
-ConnectionSettings ReadConnectionSettings() {
+std::wstring RefusedServer(const ConnectionSettings& settings) {
+    if (!ServerHoldsPassword(settings.server))
+        return {};
+    diag::Write("settings", "the server setting holds a password; it is not used");
+    return L"The server setting holds a password, so it is not used.  Name only the host "
+           L"there, and put the password in the password setting of connection.conf, in "
+           L"QUENDRIX_PASSWORD or in ~/.pgpass.";
+}
+
+ConnectionSettings ReadConnectionSettings(std::wstring* refused) {
     ConnectionSettings settings;
+    std::wstring why;
     const std::filesystem::path path = SettingsPath();
     bool ownerOnly = false;
-    if (const std::optional<std::string> text = ReadFile(path, ownerOnly)) {
+    std::optional<std::string> text;
+    if (!path.empty())
+        text = ReadFile(path, ownerOnly, why);
+    if (text) {
         SettingsFile file = ParseSettingsText(*text);
         for (const std::string& note : file.notes)
             Note(path, note);
+        if (file.overlongLine != 0) {
+            why =
+                RefusedFile(path, L"line " + std::to_wstring(file.overlongLine) + L" is too long");
+        }
         if (file.server)
             settings.server = *file.server;
         if (file.user)
             settings.user = *file.user;
-        if (file.password) {
-            RegisterPassword(*file.password);
+        if (file.password && why.empty()) {
             if (ownerOnly) {
                 settings.password = *file.password;
             } else if (std::getenv("QUENDRIX_PASSWORD") == nullptr) {
@@ -157,7 +235,14 @@ ConnectionSettings ReadConnectionSettings() {
     Override(settings.server, "QUENDRIX_SERVER");
     Override(settings.user, "QUENDRIX_USER");
     Override(settings.password, "QUENDRIX_PASSWORD");
-    RegisterPassword(settings.password);
+    if (why.empty())
+        why = RefusedServer(settings);
+    if (!why.empty()) {
+        // Nothing of a refused file is used, and a refused server is never shown.
+        settings = ConnectionSettings();
+    }
+    if (refused != nullptr)
+        *refused = std::move(why);
     return settings;
 }
 

@@ -16,7 +16,7 @@ class Refusal : public std::runtime_error {
 // A stop asked for by a signal (Ctrl+C, SIGTERM, SIGHUP).
 class Interrupted : public std::runtime_error {
   public:
-    explicit Interrupted(int signal) : std::runtime_error("interrupted"), signal(signal) {}
+    explicit Interrupted(int number) : std::runtime_error("interrupted"), signal(number) {}
     int signal;
 };
 

@@ -23,6 +23,7 @@
 #include <libpq-fe.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/com/Idle.h"
 #include "platform/framework/InitOrder.h"
 #include "store/Database.h"
 
@@ -148,11 +149,16 @@ long CursorBatches() {
     return sink.rows;
 }
 
-long Store() {
+// `waiting`: as if the program waited for the user after every step (the View Movies
+// page's Next pressed again and again), so the read transaction ends each time and the
+// rows are declared again whenever a step leaves the rows already read.
+long Store(bool waiting) {
     long rows = 0;
     long long checksum = 0;
     if (theDatabase.Navigate(NAV_OPEN, 0)) {
         do {
+            if (waiting)
+                com::RunIdleTasks();
             CMovieRecord rec;
             theDatabase.GetCurrentMovie(rec);
             ++rows;
@@ -168,7 +174,9 @@ int Child(const std::string& variant) {
     const auto start = std::chrono::steady_clock::now();
     long rows = 0;
     if (variant == "store")
-        rows = Store();
+        rows = Store(false);
+    else if (variant == "store-waiting")
+        rows = Store(true);
     else if (variant == "libpq-single-row")
         rows = SingleRow();
     else if (variant == "libpq-cursor")
@@ -231,7 +239,8 @@ int main(int argc, char** argv) {
         sizes.push_back(std::atol(argv[i]));
     if (sizes.empty())
         sizes = {100000, 1000000};
-    const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor"};
+    const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor",
+                                               "store-waiting"};
     constexpr int kRepeats = 5;
     for (long size : sizes) {
         Load(size);
@@ -258,6 +267,8 @@ int main(int argc, char** argv) {
         const std::size_t plain = best[1].seconds <= best[2].seconds ? 1 : 2;
         std::printf("  store / %s: time ratio %.2f, memory %+.1f MiB\n", variants[plain].c_str(),
                     best[0].seconds / best[plain].seconds, best[0].peakMiB - best[plain].peakMiB);
+        std::printf("  store-waiting / store: time ratio %.2f, memory %+.1f MiB\n",
+                    best[3].seconds / best[0].seconds, best[3].peakMiB - best[0].peakMiB);
     }
     PGconn* conn = Connect();
     Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");

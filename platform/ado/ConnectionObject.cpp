@@ -12,6 +12,21 @@
 #include "platform/text/Utf8.h"
 
 namespace ado {
+namespace {
+// The server as the log may show it: user information before an `@` (where a password
+// could be written) is left out.
+std::string ShownServer(std::wstring_view server) {
+    const std::size_t scheme = server.find(L"://");
+    const std::size_t start = scheme == std::wstring_view::npos ? 0 : scheme + 3;
+    const std::size_t at = server.rfind(L'@');
+    if (at != std::wstring_view::npos && at >= start) {
+        return text::ToPrintable(text::ToUtf8(server.substr(0, start))) +
+               "(user information left out)@" +
+               text::ToPrintable(text::ToUtf8(server.substr(at + 1)));
+    }
+    return text::ToPrintable(text::ToUtf8(server));
+}
+}  // namespace
 
 HRESULT ConnectionObject::Create(IUnknown** created) {
     *created = new ConnectionObject();
@@ -46,11 +61,7 @@ HRESULT ConnectionObject::Open(BSTR connectionString, BSTR userId, BSTR password
         info.userId = com::View(userId);
     if (SysStringLen(password) > 0)
         info.password = com::View(password);
-    if (!info.password.empty())
-        diag::RegisterSecret(text::ToUtf8(info.password));
-
-    const std::string call =
-        "Connection.Open of server \"" + text::ToPrintable(text::ToUtf8(info.server)) + "\"";
+    const std::string call = "Connection.Open of server \"" + ShownServer(info.server) + "\"";
     std::unique_ptr<Engine> engine;
     if (const HRESULT hr = ChooseEngine(info.server, engine); FAILED(hr))
         return EngineFailure(call, hr);

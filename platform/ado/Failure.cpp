@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/ado/Ado.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/diagnostics/Log.h"
 
@@ -25,6 +26,10 @@ HRESULT EngineFailure(std::string_view call, HRESULT code) {
     } else if (com::LastErrorCode() != code) {
         com::SetErrorInfo(code, std::string(com::LastErrorText()));
     }
+    // A table that already exists is the answer to "create it when missing", which the
+    // store asks on every positioning: the caller has the code, the log needs no entry.
+    if (code == DB_E_DUPLICATETABLEID)
+        return code;
     diag::Write("ado",
                 std::string(call) + " failed with " + Hex(code) + ": " + com::LastErrorText());
     return code;

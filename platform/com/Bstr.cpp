@@ -5,8 +5,12 @@
 #include <cstring>
 #include <cwchar>
 
+// A BSTR is one malloc'd block, as on the original platform: a length prefix, then the text
+// the handed-out pointer points at. The casts below move between the two parts.
+// NOLINTBEGIN(cppcoreguidelines-pro-type-reinterpret-cast, cppcoreguidelines-no-malloc)
+
 namespace {
-// The prefix holds the length in bytes, as on the original platform.
+// The prefix holds the length in bytes.
 struct Header {
     std::uint32_t bytes;
 };
@@ -63,3 +67,5 @@ void SysFreeString(BSTR text) {
 UINT SysStringLen(BSTR text) {
     return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(wchar_t);
 }
+
+// NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast, cppcoreguidelines-no-malloc)

@@ -29,5 +29,5 @@ using LRESULT = std::intptr_t;
 #endif
 
 // Window handles are opaque; the framework maps them to its window objects.
-struct HWND__;
-using HWND = HWND__*;
+struct HwndTag;
+using HWND = HwndTag*;

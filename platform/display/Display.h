@@ -90,9 +90,13 @@ struct Frame {
     bool cursorVisible = false;
 
     explicit Frame(Size s = {}) : size(s), cells(static_cast<std::size_t>(s.width * s.height)) {}
-    Cell& At(int x, int y) { return cells[static_cast<std::size_t>(y * size.width + x)]; }
-    const Cell& At(int x, int y) const {
-        return cells[static_cast<std::size_t>(y * size.width + x)];
+    Cell& At(int x, int y) { return cells[Index(x, y)]; }
+    const Cell& At(int x, int y) const { return cells[Index(x, y)]; }
+
+private:
+    std::size_t Index(int x, int y) const {
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
+               static_cast<std::size_t>(x);
     }
 };
 

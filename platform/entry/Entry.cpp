@@ -187,8 +187,9 @@ int main(int argc, char** argv) {
         return entry::RunProgramCommand(argc, argv);
     // The sheet never reads its command line; every argument was taken above.
     wchar_t commandLine[] = L"";
-    const int result =
-        WinMain(reinterpret_cast<HINSTANCE>(&theModule), nullptr, commandLine, SW_SHOWNORMAL);
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): any address will do
+    const auto instance = reinterpret_cast<HINSTANCE>(&theModule);
+    const int result = WinMain(instance, nullptr, commandLine, SW_SHOWNORMAL);
     display::ResetDisplay();
     if (theDisplayFailed) {
         diag::Write("entry", "the terminal could not be set up");

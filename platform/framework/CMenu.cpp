@@ -18,6 +18,8 @@ CMenu::~CMenu() {
 BOOL CMenu::CreatePopupMenu() {
     if (m_hMenu)
         return FALSE;
+    // A handle is a number the contract types as a pointer.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr)
     m_hMenu = reinterpret_cast<HMENU>(g_nextMenu++);
     m_items.clear();
     return TRUE;

@@ -9,8 +9,8 @@
 #include "platform/framework/CObject.h"
 #include "platform/framework/CWnd.h"
 
-struct HMENU__;
-using HMENU = HMENU__*;
+struct HmenuTag;
+using HMENU = HmenuTag*;
 
 class CMenu : public CObject {
     DECLARE_DYNAMIC(CMenu)

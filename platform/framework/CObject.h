@@ -50,7 +50,7 @@ struct CRuntimeClass {
 
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name) \
     CObject* class_name::CreateObject() {                \
-        return new class_name;                           \
+        return new class_name; /* NOLINT(bugprone-macro-parentheses): a type */ \
     }                                                    \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, &class_name::CreateObject)
 

@@ -10,6 +10,20 @@
 
 using afx::WindowSystem;
 
+namespace {
+// Message parameters carry pointers and handles, as the contract's messages define them.
+template <typename T>
+LPARAM PointerParam(T* pointer) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    return reinterpret_cast<LPARAM>(pointer);
+}
+template <typename T>
+T* ParamPointer(LPARAM param) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr)
+    return reinterpret_cast<T*>(param);
+}
+}  // namespace
+
 IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
@@ -30,8 +44,9 @@ CWnd::~CWnd() {
     std::vector<std::unique_ptr<CWnd>> owned = std::move(m_ownedChildren);
     owned.clear();
     // A window whose handle was taken over, or that never had one, may still be linked.
+    // The parent's owning pointer is this very object, already being destroyed.
     if (m_pParent)
-        WindowSystem::Unlink(*this).release();
+        WindowSystem::Unlink(*this).release();  // NOLINT(bugprone-unused-return-value)
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd) {
@@ -57,8 +72,9 @@ BOOL CWnd::Create(LPCTSTR, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& re
 
 void CWnd::AdoptChild(std::unique_ptr<CWnd> child) {
     CWnd& window = *child;
+    // `child` owns the window now; the old parent's pointer to it is let go.
     if (window.m_pParent)
-        WindowSystem::Unlink(window).release();
+        WindowSystem::Unlink(window).release();  // NOLINT(bugprone-unused-return-value)
     WindowSystem::Link(window, this, std::move(child));
 }
 
@@ -76,7 +92,8 @@ BOOL CWnd::DestroyWindow() {
         if (child->m_hWnd) {
             child->DestroyWindow();
         } else {
-            WindowSystem::Unlink(*child).release();
+            // Owned or not, it is freed with `owned` or by its owner, never here.
+            WindowSystem::Unlink(*child).release();  // NOLINT(bugprone-unused-return-value)
         }
         if (!m_children.empty() && m_children.back() == child)
             m_children.pop_back();
@@ -112,6 +129,7 @@ CWnd* CWnd::GetDlgItem(int nID) const {
 }
 
 CWnd* CWnd::GetNextDlgTabItem(CWnd* pWndCtl, BOOL bPrevious) const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the contract's getter is const
     const std::vector<CWnd*> stops = afx::TabStops(const_cast<CWnd&>(*this));
     if (stops.empty())
         return nullptr;
@@ -140,12 +158,14 @@ CWnd* CWnd::NextSibling() const {
 }
 
 void CWnd::SetWindowText(LPCTSTR lpszString) {
-    SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(lpszString ? lpszString : L""));
+    SendMessage(WM_SETTEXT, 0, PointerParam(lpszString ? lpszString : L""));
 }
 
+// The contract's getters are const; they ask the window through its message handler.
 int CWnd::GetWindowText(LPTSTR lpszStringBuf, int nMaxCount) const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
     return static_cast<int>(const_cast<CWnd*>(this)->SendMessage(
-        WM_GETTEXT, static_cast<WPARAM>(nMaxCount), reinterpret_cast<LPARAM>(lpszStringBuf)));
+        WM_GETTEXT, static_cast<WPARAM>(nMaxCount), PointerParam(lpszStringBuf)));
 }
 
 void CWnd::GetWindowText(CString& rString) const {
@@ -153,6 +173,7 @@ void CWnd::GetWindowText(CString& rString) const {
 }
 
 int CWnd::GetWindowTextLength() const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
     return static_cast<int>(const_cast<CWnd*>(this)->SendMessage(WM_GETTEXTLENGTH));
 }
 
@@ -321,11 +342,11 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_SETTEXT:
-            SetTextHook(lParam ? reinterpret_cast<const wchar_t*>(lParam) : L"");
+            SetTextHook(lParam ? ParamPointer<const wchar_t>(lParam) : L"");
             WindowSystem::Get().Invalidate();
             return TRUE;
         case WM_GETTEXT: {
-            auto* buffer = reinterpret_cast<wchar_t*>(lParam);
+            auto* buffer = ParamPointer<wchar_t>(lParam);
             const auto capacity = static_cast<std::size_t>(wParam);
             if (!buffer || capacity == 0)
                 return 0;
@@ -352,7 +373,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
-    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    const auto* header = ParamPointer<const NMHDR>(lParam);
     if (!header)
         return FALSE;
     const AFX_MSGMAP_ENTRY* entry =
@@ -403,7 +424,7 @@ void CWnd::NotifyParentCommand(UINT nCode) {
         return;
     m_pParent->SendMessage(WM_COMMAND,
                            MAKEWPARAM(static_cast<WORD>(m_nID), static_cast<WORD>(nCode)),
-                           reinterpret_cast<LPARAM>(m_hWnd));
+                           PointerParam(m_hWnd));
 }
 
 LRESULT CWnd::NotifyParent(NMHDR& header) {
@@ -412,5 +433,5 @@ LRESULT CWnd::NotifyParent(NMHDR& header) {
     if (!m_pParent)
         return 0;
     return m_pParent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_nID),
-                                  reinterpret_cast<LPARAM>(&header));
+                                  PointerParam(&header));
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -233,6 +234,7 @@ int RunModalLoop(CWnd& window, int cancelResult) {
         if (const auto deadline = router.Deadline()) {
             timeout = std::max(std::chrono::milliseconds{0}, *deadline - display->Now());
         }
+        com::RunIdleTasks();
         const std::optional<InputEvent> event = display->WaitInput(timeout);
         if (!event) {
             router.TimeReached(display->Now());

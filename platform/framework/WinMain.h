@@ -10,8 +10,8 @@
 #define CALLBACK
 
 // A module instance is an opaque handle; there is one module, the program.
-struct HINSTANCE__;
-using HINSTANCE = HINSTANCE__*;
+struct HinstanceTag;
+using HINSTANCE = HinstanceTag*;
 using LPTSTR = wchar_t*;
 
 inline constexpr int SW_HIDE = 0;

@@ -13,6 +13,8 @@ WindowSystem& WindowSystem::Get() {
 }
 
 void WindowSystem::Register(CWnd& window) {
+    // A handle is a number the contract types as a pointer.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr)
     window.m_hWnd = reinterpret_cast<HWND>(m_nextHandle++);
     m_windows[window.m_hWnd] = &window;
 }

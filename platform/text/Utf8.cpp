@@ -29,6 +29,7 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     // Runs of ASCII (most of any catalogue) go without the decoding below.
     wchar_t* put = out;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same bytes, unsigned
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {

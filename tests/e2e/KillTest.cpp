@@ -492,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(Stops, PostgresStopTest,
                                          StopCase{"AddImmediate", Action::Add, "immediate"},
                                          StopCase{"DeleteFast", Action::Delete, "fast"},
                                          StopCase{"DeleteImmediate", Action::Delete, "immediate"}),
-                         [](const testing::TestParamInfo<StopCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<StopCase>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -146,6 +146,8 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // mouse is off where there is none and under GNU screen.
         EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
         EXPECT_EQ(s.FocusReporting(), !t.screen && std::string(t.term).starts_with("xterm"));
+        const bool paste = s.Output().find("\x1b[?2004h") != std::string::npos;
+        EXPECT_EQ(paste, t.screen || std::string(t.term).starts_with("xterm")) << "bracketed paste";
         // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
         if (t.latin1) {
             EXPECT_TRUE(s.WaitForText("? [\u00d7]")) << "no substitute for the keyboard mark:\n"

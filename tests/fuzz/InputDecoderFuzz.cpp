@@ -1,6 +1,7 @@
 // The terminal input decoder on any bytes: it never crashes or hangs, gives the same
 // events however the bytes are split into reads, leaves nothing waiting once told that no
-// more bytes came, and makes only well-formed events.
+// more bytes came, and makes only well-formed events (a paste: text of Unicode scalar
+// values, in parts of a bounded size).
 
 #include <algorithm>
 #include <cstddef>
@@ -21,7 +22,8 @@ using fuzz::Require;
 bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
         return x.type == y.type && x.key == y.key && x.ch == y.ch && x.modifiers == y.modifiers &&
-               x.button == y.button && x.x == y.x && x.y == y.y && x.size == y.size;
+               x.button == y.button && x.x == y.x && x.y == y.y && x.size == y.size &&
+               x.text == y.text;
     });
 }
 
@@ -88,8 +90,16 @@ void CheckEvent(const InputEvent& e, const Detail& detail) {
         case Type::FocusIn:
         case Type::FocusOut:
             break;
+        case Type::Paste:
+            Require(!e.text.empty() && e.text.size() <= 4096, "a paste comes in bounded parts",
+                    detail);
+            for (char32_t c : e.text) {
+                Require(c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF),
+                        "pasted text is Unicode scalar values", detail);
+            }
+            break;
         default:
-            fuzz::Fail("the decoder makes key, mouse and focus events only", detail());
+            fuzz::Fail("the decoder makes key, mouse, focus and paste events only", detail());
     }
 }
 }  // namespace

@@ -272,8 +272,8 @@ TEST_P(StoreEngineTest, TitlesNotDeliveredExactlyAreNeverTheDeletesKey) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngineTest,
                          testing::ValuesIn(testing_support::StoreEngines()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param;
+                         [](const testing::TestParamInfo<std::string>& test) {
+                             return test.param;
                          });
 
 }  // namespace

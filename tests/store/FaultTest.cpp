@@ -168,6 +168,32 @@ TEST_F(StoreFaultTest, LockedDatabaseFailsAfterTheWaitThenWorks) {
     EXPECT_EQ(recorders.boxes.size(), 1u);
 }
 
+// A server with a password inside is refused before anything connects, and the password
+// appears in no box and no entry.
+TEST_F(StoreFaultTest, APasswordInTheServerIsRefusedAndShownNowhere) {
+    Use("postgresql://bob:pw-in-uri@127.0.0.1:1");
+    diag::Capture log;
+    Recorders recorders;
+    {
+        CMovieDatabase db;
+        ASSERT_EQ(recorders.boxes.size(), 1u);
+        EXPECT_NE(recorders.boxes[0].find(L"put the password in the password setting"),
+                  std::wstring::npos)
+            << text::ToUtf8(recorders.boxes[0]);
+        EXPECT_EQ(recorders.asserts.size(), 1u);
+        EXPECT_FALSE(db.Navigate(NAV_OPEN, 0));
+    }
+    // So is a catalogue opened on settings given whole (the target of a copy).
+    {
+        CMovieDatabase target(store::ConnectionSettings{L"postgres://u:pw-in-uri@db", L"", L""});
+        EXPECT_FALSE(target.IsConnected());
+        EXPECT_NE(recorders.boxes.back().find(L"password setting"), std::wstring::npos);
+    }
+    for (const std::wstring& box : recorders.boxes)
+        EXPECT_EQ(box.find(L"pw-in-uri"), std::wstring::npos) << text::ToUtf8(box);
+    EXPECT_EQ(log.All().find("pw-in-uri"), std::string::npos) << log.All();
+}
+
 TEST_F(StoreFaultTest, UncreatableFolderNamesTheServerAndGoesOn) {
     std::ofstream(m_dir.Path() / "plain-file") << "not a folder";
     Use("sqlite:" + (m_dir.Path() / "plain-file" / "sub").string());

@@ -2,10 +2,12 @@
 // the connection string built from them.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -105,15 +107,13 @@ TEST_F(SettingsFileTest, PrivateFileGivesAllThree) {
     EXPECT_EQ(settings.server, L"pg.example:5433");
     EXPECT_EQ(settings.user, L"carol");
     EXPECT_EQ(settings.password, L"s3cret-file");
-    diag::Write("test", "the password s3cret-file is masked");
-    EXPECT_EQ(m_log.All().find("s3cret-file"), std::string::npos) << m_log.All();
+    EXPECT_TRUE(m_log.Entries().empty()) << m_log.All();
 }
 
 TEST_F(SettingsFileTest, PasswordOfAFileOthersCanReadIsIgnored) {
     using std::filesystem::perms;
     for (perms mode :
-         {perms::owner_read | perms::group_read, perms::owner_read | perms::others_read,
-          perms::owner_read | perms::group_write}) {
+         {perms::owner_read | perms::group_read, perms::owner_read | perms::others_read}) {
         m_log.Clear();
         Write("server = db\npassword = open-secret\n", mode);
         const store::ConnectionSettings settings = store::ReadConnectionSettings();
@@ -141,6 +141,73 @@ TEST_F(SettingsFileTest, AFolderInsteadOfAFileMeansDefaults) {
     const store::ConnectionSettings settings = store::ReadConnectionSettings();
     EXPECT_EQ(settings.server, L"(local)");
     EXPECT_NE(m_log.All().find("not a regular file"), std::string::npos) << m_log.All();
+}
+
+// As ssh treats its configuration: a file someone else could have written, or one that is
+// not a plain file, is not used at all, and the user is told why; so is a line too long to
+// be a setting and a server that holds a password.
+TEST_F(SettingsFileTest, UnsafeFilesAreRefusedWhole) {
+    using std::filesystem::perms;
+    const perms owner = perms::owner_read | perms::owner_write;
+    const std::string good = "server = pg.example\nuser = u\npassword = pw-in-file\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* why;
+    };
+    const std::filesystem::path path = store::SettingsPath();
+    const Case cases[] = {
+        {"group-writable", [&] { Write(good, owner | perms::group_write); },
+         "others can change it"},
+        {"world-writable", [&] { Write(good, owner | perms::others_write); },
+         "others can change it"},
+        {"another owner",
+         [&] {
+             Write(good, owner);
+             ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+         },
+         "not owned by you"},
+        {"a FIFO",
+         [&] {
+             std::filesystem::create_directories(path.parent_path());
+             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+        {"an overlong line",
+         [&] {
+             Write("server = pg.example\npassword = " + std::string(store::kLongestLine, 'x') +
+                       "server = split-off\n",
+                   owner);
+         },
+         "line 2 is too long"},
+        {"a password in the server",
+         [&] { Write("server = postgresql://u:pw-in-uri@db.example\n", owner); },
+         "put the password in the password setting"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(path);
+        m_log.Clear();
+        c.make();
+        std::wstring refused;
+        const store::ConnectionSettings settings = store::ReadConnectionSettings(&refused);
+        EXPECT_EQ(settings.server, L"(local)") << c.name;
+        EXPECT_EQ(settings.user, L"") << c.name;
+        EXPECT_EQ(settings.password, L"") << c.name;
+        EXPECT_NE(text::ToUtf8(refused).find(c.why), std::string::npos)
+            << c.name << ": " << text::ToUtf8(refused);
+        EXPECT_FALSE(m_log.Entries().empty()) << c.name;
+        for (const std::string& text : {text::ToUtf8(refused), m_log.All()}) {
+            EXPECT_EQ(text.find("pw-in-"), std::string::npos) << c.name << ": " << text;
+            EXPECT_EQ(text.find("split-off"), std::string::npos) << c.name << ": " << text;
+        }
+    }
+    // The same password given by the environment is refused the same way.
+    std::filesystem::remove_all(path);
+    ::setenv("QUENDRIX_SERVER", "postgres://u:pw-in-env@db.example:5433", 1);
+    std::wstring refused;
+    store::ReadConnectionSettings(&refused);
+    EXPECT_NE(refused.find(L"password setting"), std::wstring::npos);
+    EXPECT_EQ(refused.find(L"pw-in-env"), std::wstring::npos);
 }
 
 TEST(StoreConnectionString, AssembledAsTheStoreSendsIt) {

@@ -346,11 +346,11 @@ TEST_P(ImportTest, LandsWhatItShouldAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, ImportTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+                         [](const ::testing::TestParamInfo<Case>& test) {
                              std::string name;
-                             for (const char* c = info.param.label; *c != '\0'; ++c)
+                             for (const char* c = test.param.label; *c != '\0'; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                             return std::to_string(info.index) + "_" + name.substr(0, 40);
+                             return std::to_string(test.index) + "_" + name.substr(0, 40);
                          });
 
 }  // namespace

@@ -139,6 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Stops, InterruptTest,
                                            Stop{"SqliteInterrupt", SIGINT, false},
                                            Stop{"PostgresKill", SIGKILL, true},
                                            Stop{"PostgresInterrupt", SIGINT, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

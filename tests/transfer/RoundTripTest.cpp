@@ -127,7 +127,7 @@ TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
                          ::testing::Values(Target{"sqlite", false}, Target{"postgres", true}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& test) { return test.param.name; });
 
 // Rows another program wrote may break the Add Movie page's rules: copy lists and leaves
 // them out, or with --strict copies nothing.

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Brazil", "Clue"},
                    0},
         DeleteCase{"Apostrophe", Movies({"It's", "Brazil"}), 0, {"Brazil"}, 0}),
-    [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<DeleteCase>& test) { return std::string(test.param.name); });
 
 TEST_F(OverviewTest, DismissingThePopupChangesNothing) {
     table.Reset(Movies({"Alien", "Brazil", "Clue"}));

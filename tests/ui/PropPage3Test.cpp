@@ -158,8 +158,8 @@ TEST_P(AddEntryTest, AddsValidEntriesAndKeepsRefusedOnes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, AddEntryTest, testing::ValuesIn(Entries()),
-                         [](const testing::TestParamInfo<Entry>& info) {
-                             std::string name = info.param.name;
+                         [](const testing::TestParamInfo<Entry>& test) {
+                             std::string name = test.param.name;
                              std::erase(name, '.');
                              return name;
                          });

@@ -21,9 +21,9 @@ enum class TokenKind {
 };
 
 struct Token {
-    TokenKind kind;
-    std::size_t offset;
-    std::size_t length;
+    TokenKind kind = TokenKind::Space;
+    std::size_t offset = 0;
+    std::size_t length = 0;
     // False for a string, quoted name or block comment that runs to the end of the text.
     bool closed = true;
 

@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "platform/ado/kit/FailureCodes.h"
+#include "platform/ado/postgres/CapturedStderr.h"
 #include "platform/ado/postgres/Errors.h"
+#include "platform/ado/postgres/TlsChoice.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::postgres {
@@ -80,6 +83,13 @@ HRESULT Complete(PGconn* conn, const ServerAddress& address) {
     return S_OK;
 }
 
+// A refused connection says what TLS it asked for on the user's behalf.
+HRESULT Explained(HRESULT hr, const TlsChoice& tls) {
+    if (!tls.why.empty())
+        com::SetErrorInfo(hr, com::LastErrorText() + " (" + tls.why + ")");
+    return hr;
+}
+
 bool HasNul(const std::wstring& text) {
     return text.find(L'\0') != std::wstring::npos;
 }
@@ -119,21 +129,27 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
     values.push_back("quendrix");
     if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)
         add("connect_timeout", timeout);
+    const TlsChoice tls = ChooseTls(address.host);
+    if (!tls.sslmode.empty())
+        add("sslmode", tls.sslmode);
+    if (!tls.channelBinding.empty())
+        add("channel_binding", tls.channelBinding);
     keys.push_back(nullptr);
     values.push_back(nullptr);
 
+    const CapturedStderr libpqWarnings;
     conn.reset(PQconnectStartParams(keys.data(), values.data(), 0));
     if (!conn)
         return Record(E_OUTOFMEMORY, "no memory for a connection");
     if (PQstatus(conn.get()) == CONNECTION_BAD) {
         const HRESULT hr = Refused(conn.get());
         conn.reset();
-        return hr;
+        return Explained(hr, tls);
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
     if (const HRESULT hr = Complete(conn.get(), address); FAILED(hr)) {
         conn.reset();
-        return hr;
+        return Explained(hr, tls);
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_DEFAULT);
     return S_OK;

@@ -3,6 +3,7 @@
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
 
 namespace ado::postgres {
@@ -21,6 +22,11 @@ Link::Link(Connection conn) : m_conn(std::move(conn)) {
         m_conn.get(),
         [](void*, const char* message) { diag::Write(kLog, "server says: " + OneLine(message)); },
         nullptr);
+    m_idleTask = com::AddIdleTask([this] { Park(); });
+}
+
+Link::~Link() {
+    com::RemoveIdleTask(m_idleTask);
 }
 
 void Link::Prepare() {
@@ -59,9 +65,7 @@ HRESULT Link::Failure(const PGresult* result) {
                                   OneLine(PQerrorMessage(m_conn.get())));
         }
         m_lost = true;
-        m_reading = false;
-        m_openCursors = 0;
-        ++m_transaction;
+        FinishReads(End::Lost);
         return Record(DB_E_CONNECTIONLOST, OneLine(PQerrorMessage(m_conn.get())));
     }
     if (result == nullptr)
@@ -206,6 +210,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
     if (m_lost)
         return declared;
     // The statement's own failure is what the caller hears of, not the clean-up's.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the clean-up overwrites it
     const std::string text = com::LastErrorText();
     Result cleanup;
     HRESULT hr = S_OK;
@@ -213,9 +218,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
         hr = RunOwn("ROLLBACK TO SAVEPOINT quendrix_declare; RELEASE SAVEPOINT quendrix_declare",
                     cleanup);
     } else {
-        hr = RunOwn("ROLLBACK", cleanup);
-        m_reading = false;
-        ++m_transaction;
+        hr = FinishReads(End::Rollback);
     }
     if (m_lost)
         return hr;
@@ -229,40 +232,68 @@ void Link::CloseCursor(const std::string& name, std::uint64_t transaction) {
     if (!Current(transaction))
         return;
     Settle();
-    Result result;
     if (m_reading && PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
         // A failed fetch aborted the read transaction: every cursor in it is gone.
-        if (FAILED(RunOwn("ROLLBACK", result)))
+        if (FAILED(FinishReads(End::Rollback)))
             diag::Write(kLog, "ending a failed read failed: " + com::LastErrorText());
-        m_reading = false;
-        m_openCursors = 0;
-        ++m_transaction;
         return;
     }
-    std::string sql = "CLOSE " + name;
+    const std::string close = "CLOSE " + name;
     // Cursors in a transaction the program began itself end with that transaction.
-    const bool last = m_reading && --m_openCursors == 0;
-    if (last)
-        sql += "; COMMIT";
-    if (FAILED(RunOwn(sql, result)))
-        diag::Write(kLog, "closing the rows of a query failed: " + com::LastErrorText());
-    if (last) {
-        m_reading = false;
-        ++m_transaction;
+    if (m_reading && --m_openCursors == 0) {
+        if (FAILED(FinishReads(End::Commit, close + "; ")))
+            diag::Write(kLog, "closing the rows of a query failed: " + com::LastErrorText());
+        return;
     }
+    Result result;
+    if (FAILED(RunOwn(close, result)))
+        diag::Write(kLog, "closing the rows of a query failed: " + com::LastErrorText());
 }
 
 HRESULT Link::EndReads() {
+    // Parked cursors belong to a transaction already ended: a statement closes them too.
+    m_closedThrough = m_transaction;
     if (!m_reading)
         return S_OK;
     if (m_openCursors > 0)
         diag::Write(kLog, "rows still open were closed so that the next statement commits");
-    Result result;
-    const HRESULT hr = RunOwn("COMMIT", result);
+    return FinishReads(End::Commit);
+}
+
+void Link::Park() {
+    if (!m_reading || !m_conn || m_lost)
+        return;
+    if (FAILED(FinishReads(End::Park)))
+        diag::Write(kLog, "ending the read transaction failed: " + com::LastErrorText());
+}
+
+HRESULT Link::FinishReads(End how, const std::string& first) {
+    if (!m_reading && how != End::Lost)
+        return S_OK;
+    HRESULT hr = S_OK;
+    if (how != End::Lost && m_conn && !m_lost) {
+        Settle();
+        m_answerOwner = nullptr;
+        m_answer.reset();
+        std::string sql;
+        if (PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
+            sql = "ROLLBACK";
+        } else {
+            sql = first + (how == End::Rollback ? "ROLLBACK" : "COMMIT");
+        }
+        Result result;
+        hr = RunOwn(sql, result);
+    }
+    Ended(how == End::Park);
+    return hr;
+}
+
+void Link::Ended(bool parked) {
+    if (!parked)
+        m_closedThrough = m_transaction;
     m_reading = false;
     m_openCursors = 0;
     ++m_transaction;
-    return hr;
 }
 
 HRESULT Link::BeginWork() {
@@ -279,7 +310,8 @@ HRESULT Link::EndWork(bool commit) {
         return Usable();
     Result result;
     HRESULT hr = RunOwn(commit ? "COMMIT" : "ROLLBACK", result);
-    ++m_transaction;
+    // The cursors opened inside it ended with it.
+    Ended(false);
     // The server answers COMMIT of a transaction a failed statement aborted with ROLLBACK.
     if (SUCCEEDED(hr) && commit && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
         hr = Record(XACT_E_COMMITFAILED, "the transaction was rolled back: a statement in it failed");
@@ -291,9 +323,7 @@ void Link::Close() {
     m_sent = false;
     m_answerOwner = nullptr;
     m_answer.reset();
-    m_reading = false;
-    m_openCursors = 0;
-    ++m_transaction;
+    FinishReads(End::Lost);
 }
 
 }  // namespace ado::postgres

@@ -1,10 +1,18 @@
 #pragma once
 // One open connection to the server, shared by its session and the cursors of that
 // session, so a cursor outliving its session fails cleanly instead of touching a freed
-// connection. It also keeps the read transaction that server-side cursors need:
-// the first cursor begins it, the last one to close commits it, and any other statement
-// commits it first (closing the cursors still open), so that what the statement
-// changes is committed at once.
+// connection. It also keeps the read transaction that server-side cursors need, and ends
+// it in one place (FinishReads; every end of a transaction goes through Ended):
+// - the first cursor begins it; the last one to close commits it;
+// - any other statement commits it first, closing the cursors still open, so that what
+//   the statement changes is committed at once;
+// - before the program waits for the user (com::RunIdleTasks) it is committed too, so no
+//   transaction sits idle holding locks: its cursors are parked, keep the rows they hold,
+//   and declare their query again (in a new read transaction) when they next need the
+//   server, moving to where they stood.
+// The program's own transaction (BeginWork and EndWork, or a BEGIN statement) is never
+// ended by these rules, nor while it waits for the user: cursors opened inside it use
+// savepoints, close with CLOSE alone, are not parked, and end with it.
 
 #include <cstdint>
 #include <string>
@@ -18,6 +26,7 @@ namespace ado::postgres {
 class Link {
   public:
     explicit Link(Connection conn);
+    ~Link();
     Link(const Link&) = delete;
     Link& operator=(const Link&) = delete;
 
@@ -51,10 +60,17 @@ class Link {
     bool Current(std::uint64_t transaction) const {
         return m_conn && !m_lost && transaction == m_transaction;
     }
+    // True when the cursor's transaction was ended only because the program waited for the
+    // user: the cursor may declare itself again.
+    bool Parked(std::uint64_t transaction) const {
+        return m_conn && !m_lost && transaction != m_transaction && transaction > m_closedThrough;
+    }
     // Closes a cursor whose transaction is current; commits when it was the last one.
     void CloseCursor(const std::string& name, std::uint64_t transaction);
     // Commits the read transaction, if there is one, ending every open cursor.
     HRESULT EndReads();
+    // Commits the read transaction, if there is one, parking its cursors.
+    void Park();
 
     // The program's own transaction: Begin ends the read transaction first (cursors opened
     // before it end); cursors opened inside it nest in savepoints and end with it.
@@ -64,6 +80,19 @@ class Link {
     void Close();
 
   private:
+    enum class End {
+        Commit,    // the work is done
+        Rollback,  // a query failed to start
+        Park,      // the program waits for the user; the cursors may come back
+        Lost,      // the connection is gone; nothing is sent
+    };
+    // The one end of the read transaction this link began: sends `first` (the CLOSE of the
+    // last cursor) and COMMIT or ROLLBACK in one round trip (ROLLBACK alone when the
+    // transaction has failed), and forgets the transaction and its cursors.
+    HRESULT FinishReads(End how, const std::string& first = {});
+    // What every end of a transaction leaves: no read transaction, and its cursors closed
+    // for good or, when `parked`, free to declare themselves again.
+    void Ended(bool parked);
     // Waits for the answer of SendOwn, if one is on its way.
     void Settle();
     // Records the failure of `result` (null: libpq gave none) and answers its code.
@@ -77,6 +106,9 @@ class Link {
     bool m_reading = false;
     int m_openCursors = 0;
     std::uint64_t m_transaction = 1;
+    // Cursors of transactions up to this number were closed for good, not parked.
+    std::uint64_t m_closedThrough = 0;
+    std::uint64_t m_idleTask = 0;
     std::uint64_t m_cursorNumber = 0;
     bool m_sent = false;
     const void* m_answerOwner = nullptr;

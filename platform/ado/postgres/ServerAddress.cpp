@@ -44,6 +44,13 @@ bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::s
             break;
         }
     }
+    // User information may hold a password: it is refused without being quoted.
+    if (rest.find(L'@') != std::wstring_view::npos) {
+        error =
+            "the server names a user (user@host); the user and the password have settings "
+            "of their own";
+        return false;
+    }
     const std::string shown = text::ToPrintable(text::ToUtf8(server));
     if (rest.empty()) {
         error = "the server \"" + shown + "\" names no host";

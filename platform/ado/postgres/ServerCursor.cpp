@@ -12,15 +12,20 @@ HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
     std::uint64_t transaction = 0;
     if (const HRESULT hr = link->OpenCursor(query, name, transaction); FAILED(hr))
         return hr;
-    std::unique_ptr<ServerCursor> cursor(new ServerCursor(std::move(link), name, transaction));
+    std::unique_ptr<ServerCursor> cursor(
+        new ServerCursor(std::move(link), query, std::move(name), transaction));
     if (const HRESULT hr = cursor->Fetch(1, true); FAILED(hr))
         return hr;
     rows = std::move(cursor);
     return S_OK;
 }
 
-ServerCursor::ServerCursor(std::shared_ptr<Link> link, std::string name, std::uint64_t transaction)
-    : m_link(std::move(link)), m_name(std::move(name)), m_transaction(transaction) {}
+ServerCursor::ServerCursor(std::shared_ptr<Link> link, std::string query, std::string name,
+                           std::uint64_t transaction)
+    : m_link(std::move(link)),
+      m_query(std::move(query)),
+      m_name(std::move(name)),
+      m_transaction(transaction) {}
 
 ServerCursor::~ServerCursor() {
     m_link->DropAnswer(this);
@@ -28,11 +33,23 @@ ServerCursor::~ServerCursor() {
 }
 
 HRESULT ServerCursor::Alive() {
-    if (m_link->Current(m_transaction))
+    if (m_link->Current(m_transaction) || m_link->Parked(m_transaction))
         return S_OK;
     if (const HRESULT hr = m_link->Usable(); FAILED(hr))
         return hr;
     return Record(DB_E_OBJECTCLOSED, "these rows were closed when a later statement committed");
+}
+
+HRESULT ServerCursor::Reach() {
+    if (!m_link->Parked(m_transaction))
+        return Alive();
+    if (const HRESULT hr = m_link->OpenCursor(m_query, m_name, m_transaction); FAILED(hr))
+        return hr;
+    m_serverPosition = 0;
+    m_aheadFirst = -1;
+    // The rows may have changed while the cursor was parked.
+    m_count = -1;
+    return S_OK;
 }
 
 void ServerCursor::AskAhead() {
@@ -47,7 +64,7 @@ void ServerCursor::AskAhead() {
 }
 
 HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
-    if (const HRESULT hr = Alive(); FAILED(hr))
+    if (const HRESULT hr = Reach(); FAILED(hr))
         return hr;
     if (m_aheadFirst >= 0) {
         const std::int64_t aheadFirst = m_aheadFirst;

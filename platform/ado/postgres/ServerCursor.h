@@ -4,6 +4,9 @@
 // costs nothing on the wire, and a step back past the window's start fetches the window
 // that ends on the row wanted. While rows are read forward, the next window is already
 // asked for, so the server produces it while this side reads the current one.
+// When the link parks the cursor (the program waits for the user), the window stays
+// readable; the next step that needs the server declares the query again and moves to
+// where the cursor stood, as a dynamic cursor sees what others changed meanwhile.
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +41,12 @@ class ServerCursor final : public Cursor {
     HRESULT Column(int index, VARIANT* value) override;
 
   private:
-    ServerCursor(std::shared_ptr<Link> link, std::string name, std::uint64_t transaction);
+    ServerCursor(std::shared_ptr<Link> link, std::string query, std::string name,
+                 std::uint64_t transaction);
+    // S_OK while the rows may be read: the transaction is current or only parked.
     HRESULT Alive();
+    // Makes the server's cursor exist again when its transaction was parked.
+    HRESULT Reach();
     // Makes the window start at row `first` (1-based); `ahead`: then ask for the next one.
     HRESULT Fetch(std::int64_t first, bool ahead);
     // Takes `result` as the window that starts at `first`, fetched `asked` rows at a time.
@@ -50,6 +57,7 @@ class ServerCursor final : public Cursor {
     }
 
     std::shared_ptr<Link> m_link;
+    std::string m_query;
     std::string m_name;
     std::uint64_t m_transaction;
     Result m_window;

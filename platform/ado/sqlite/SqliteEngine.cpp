@@ -13,25 +13,10 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/diagnostics/UserFolders.h"
 
 namespace ado::sqlite {
 namespace {
-// Creates every missing folder of `path` private to the user (mode 0700), as the data
-// folders of the XDG layout are.
-std::error_code MakeFolders(const std::filesystem::path& path) {
-    std::filesystem::path built;
-    for (const std::filesystem::path& part : path) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) == 0 || errno == EEXIST)
-            continue;
-        return {errno, std::generic_category()};
-    }
-    std::error_code error;
-    if (!std::filesystem::is_directory(path, error))
-        return std::make_error_code(std::errc::not_a_directory);
-    return {};
-}
-
 HRESULT CannotOpen(const std::string& what) {
     com::SetErrorInfo(DB_E_CANTCONNECT, what);
     return DB_E_CANTCONNECT;
@@ -49,8 +34,9 @@ HRESULT Prepare(sqlite3* db) {
     if (result != SQLITE_ROW)
         return Fail(db, result);
     const unsigned char* current = sqlite3_column_text(mode.get(), 0);
-    const bool wal =
-        current != nullptr && std::strcmp(reinterpret_cast<const char*>(current), "wal") == 0;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libsqlite3's text is unsigned
+    const auto* name = reinterpret_cast<const char*>(current);
+    const bool wal = name != nullptr && std::strcmp(name, "wal") == 0;
     mode.reset();
     if (wal || sqlite3_db_readonly(db, "main") == 1)
         return S_OK;
@@ -77,7 +63,7 @@ class SqliteEngine final : public Engine {
         }
         if (m_directory.empty())
             return CannotOpen("no folder for the database (HOME is not set)");
-        if (const std::error_code error = MakeFolders(m_directory)) {
+        if (const std::error_code error = diag::MakePrivateFolders(m_directory)) {
             return CannotOpen("cannot create the data folder " + m_directory.string() + ": " +
                               error.message());
         }

@@ -1,6 +1,8 @@
 #include "platform/ado/sqlite/SqliteSession.h"
 
+#include <initializer_list>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/ado/kit/FailureCodes.h"
@@ -35,7 +37,16 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
     if (result != SQLITE_ROW)
         return false;
     const unsigned char* type = sqlite3_column_text(probe, 0);
-    return type != nullptr && std::string_view(reinterpret_cast<const char*>(type)) == "integer";
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): libsqlite3's text is unsigned
+    const auto* name = reinterpret_cast<const char*>(type);
+    return name != nullptr && std::string_view(name) == "integer";
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+    std::string out;
+    for (const std::string_view part : parts)
+        out += part;
+    return out;
 }
 
 bool SameName(const char* name, std::string_view alias) {
@@ -57,6 +68,8 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         return ADO_E_OBJECTCLOSED;
     }
     const std::wstring adapted = AdaptStatement(statement);
+    if (m_inserts.Run(m_db.get(), adapted))
+        return S_OK;
     const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -98,10 +111,10 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
         Statement lookup;
         Statement probe;
         const std::string key(alias);
-        if (Prepare("SELECT " + key + ", * FROM " + name, keyed) &&
-            Prepare("SELECT * FROM " + name + " WHERE " + key + " = ?1", lookup) &&
+        if (Prepare(Joined({"SELECT ", key, ", * FROM ", name}), keyed) &&
+            Prepare(Joined({"SELECT * FROM ", name, " WHERE ", key, " = ?1"}), lookup) &&
             sqlite3_column_count(keyed.get()) == columns + 1 &&
-            Prepare("SELECT typeof(" + key + ") FROM " + name + " LIMIT 1", probe) &&
+            Prepare(Joined({"SELECT typeof(", key, ") FROM ", name, " LIMIT 1"}), probe) &&
             IntegerOrNothing(probe.get())) {
             return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup));
         }
@@ -138,6 +151,7 @@ HRESULT SqliteSession::Begin() {
 HRESULT SqliteSession::Commit() {
     const HRESULT hr = RunOwn("COMMIT");
     if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the rollback overwrites it
         const std::string text = com::LastErrorText();
         sqlite3_exec(m_db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         com::SetErrorInfo(hr, text);
@@ -153,6 +167,7 @@ HRESULT SqliteSession::Rollback() {
 }
 
 HRESULT SqliteSession::Close() {
+    m_inserts.Clear();
     m_db.reset();
     return S_OK;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
+#include "platform/ado/sqlite/InsertCache.h"
 
 namespace ado::sqlite {
 
@@ -26,6 +27,8 @@ class SqliteSession final : public Session {
     std::unique_ptr<Cursor> MakeCursor(const std::wstring& adapted, Statement query);
 
     Database m_db;
+    // Destroyed before m_db: its statements are finalized first.
+    InsertCache m_inserts;
 };
 
 }  // namespace ado::sqlite

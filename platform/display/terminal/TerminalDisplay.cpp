@@ -78,6 +78,8 @@ void WriteAll(int fd, std::string_view bytes) {
 
 std::string Capability(const char* name, std::string_view fallback) {
     const char* value = ::tigetstr(name);
+    // terminfo's mark for "not a string capability".
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr)
     if (value == nullptr || value == reinterpret_cast<const char*>(-1))
         return std::string(fallback);
     return value;

@@ -27,7 +27,8 @@ struct TerminalModes {
     bool paste = false;     // it brackets pasted text
 };
 // `heldEscape`: the terminal is a GNU screen window, where any mouse mode makes screen hold
-// a lone Esc back until the next key; mouse reporting stays off there.
+// a lone Esc back until the next key; mouse reporting stays off there, and bracketed paste
+// is on (screen passes it through though its descriptions do not say so).
 TerminalModes DescribedModes(bool heldEscape);
 
 // Whether the process runs inside GNU screen (not tmux, which passes Esc on).

@@ -161,7 +161,7 @@ bool CEdit::HandleKey(const display::InputEvent& event) {
 bool CEdit::HandleCaretKey(const display::InputEvent& event) {
     const bool shift = (event.modifiers & display::ModShift) != 0;
     const bool ctrl = (event.modifiers & display::ModCtrl) != 0;
-    CaretMove move;
+    CaretMove move{};
     switch (event.key) {
         case Key::Left:
             move = ctrl ? CaretMove::WordLeft : CaretMove::Left;

@@ -36,10 +36,10 @@ void PaintCellText(afx::Painter& painter, int x, int y, int width, std::wstring_
         int used = 0;
         std::size_t fits = 0;
         for (; fits < text.size(); ++fits) {
-            const int width = display::CharWidth(static_cast<char32_t>(text[fits]));
-            if (used + width > room - 1)
+            const int cells = display::CharWidth(static_cast<char32_t>(text[fits]));
+            if (used + cells > room - 1)
                 break;
-            used += width;
+            used += cells;
         }
         painter.Text(x + 1, y, text.substr(0, fits), style, used);
         painter.Put(x + 1 + used, y, kEllipsis, style);

@@ -238,7 +238,7 @@ std::vector<EditCell> EditModel::ViewRow(int row) const {
         cells[static_cast<std::size_t>(x)] = EditCell{shown, selected, shown != c, {}};
         lastBase = x;
         if (width == 2)
-            cells[static_cast<std::size_t>(x + 1)] = EditCell{0, selected, false, {}};
+            cells[static_cast<std::size_t>(x) + 1] = EditCell{0, selected, false, {}};
     }
     return cells;
 }
@@ -288,7 +288,7 @@ int EditModel::Next(int position) const {
     if (IsBreakAt(position)) {
         const bool pair = m_text[static_cast<std::size_t>(position)] == L'\r' &&
                           position + 1 < length &&
-                          m_text[static_cast<std::size_t>(position + 1)] == L'\n';
+                          m_text[static_cast<std::size_t>(position) + 1] == L'\n';
         return position + (pair ? 2 : 1);
     }
     ++position;
@@ -352,7 +352,7 @@ void EditModel::Reflow() {
     const int length = static_cast<int>(m_text.size());
     for (int i = 0; i < length; ++i) {
         const wchar_t c = m_text[static_cast<std::size_t>(i)];
-        if (c == L'\r' && i + 1 < length && m_text[static_cast<std::size_t>(i + 1)] == L'\n')
+        if (c == L'\r' && i + 1 < length && m_text[static_cast<std::size_t>(i) + 1] == L'\n')
             ++i;
         if (IsLineBreakChar(c))
             m_lineStarts.push_back(i + 1);

@@ -388,19 +388,21 @@ TEST_F(RecordsetTest, RefusesASourceOrConnectionItCannotUse) {
     VariantClear(&source);
 }
 
-// Every failure answers its own code, records SQLite's message and writes one entry.
+// Every failure answers its own code, records SQLite's message and writes one entry; a
+// table that already exists (asked on every positioning) writes none.
 TEST_F(RecordsetTest, EachRejectedStatementAnswersItsCodeAndMessage) {
     struct Case {
         const wchar_t* statement;
         HRESULT code;
         const char* message;
+        std::size_t entries = 1;
     };
     const std::vector<Case> cases = {
         {L"SELECT * FROM Missing", DB_E_NOTABLE, "no such table: Missing"},
         {L"DELETE Missing WHERE a = 1", DB_E_NOTABLE, "no such table: Missing"},
         {L"SELEKT * FROM Video", DB_E_ERRORSINCOMMAND, "syntax error"},
         {L"INSERT INTO Video VALUES ('unclosed)", DB_E_ERRORSINCOMMAND, "unrecognized token"},
-        {kCreate, DB_E_DUPLICATETABLEID, "table Video already exists"},
+        {kCreate, DB_E_DUPLICATETABLEID, "table Video already exists", 0},
         {L"SELECT * FROM Video; DROP TABLE Video", DB_E_ERRORSINCOMMAND, "one statement"},
         {L"  -- nothing\n", DB_E_ERRORSINCOMMAND, "empty"},
     };
@@ -411,8 +413,10 @@ TEST_F(RecordsetTest, EachRejectedStatementAnswersItsCodeAndMessage) {
         EXPECT_EQ(com::LastErrorCode(), c.code) << statement;
         EXPECT_NE(com::LastErrorText().find(c.message), std::string::npos)
             << statement << " recorded: " << com::LastErrorText();
-        ASSERT_EQ(log.Entries().size(), 1u) << statement;
-        EXPECT_NE(log.Entries()[0].find(c.message), std::string::npos) << log.Entries()[0];
+        ASSERT_EQ(log.Entries().size(), c.entries) << statement;
+        if (c.entries > 0) {
+            EXPECT_NE(log.Entries()[0].find(c.message), std::string::npos) << log.Entries()[0];
+        }
         EXPECT_EQ(State(), adStateClosed) << statement;
     }
     // The next call that succeeds starts with no error recorded.

@@ -10,9 +10,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "tests/platform/ado/AdoFixture.h"
 #include "tests/support/TempDir.h"
-#ifdef QUENDRIX_HAVE_POSTGRES
 #include "tests/platform/ado/postgres/PgTestServer.h"
-#endif
 
 namespace {
 using ado_test::Bstr;
@@ -95,13 +93,9 @@ class TransactionTest : public ::testing::TestWithParam<Kind> {
                                  m_dir.Path().wstring() +
                                  L"; Initial Catalog=test; User ID=; Password=";
         } else {
-#ifdef QUENDRIX_HAVE_POSTGRES
             QUENDRIX_REQUIRE_PG();
             m_schema = std::make_unique<pg_test::TestSchema>();
             m_connectionString = pg_test::ConnectionString();
-#else
-            GTEST_SKIP() << "built without the PostgreSQL engine";
-#endif
         }
         m_one = std::make_unique<Link>(m_connectionString);
         m_two = std::make_unique<Link>(m_connectionString);
@@ -119,9 +113,7 @@ class TransactionTest : public ::testing::TestWithParam<Kind> {
     }
 
     testing_support::TempDir m_dir;
-#ifdef QUENDRIX_HAVE_POSTGRES
     std::unique_ptr<pg_test::TestSchema> m_schema;
-#endif
     std::wstring m_connectionString;
     std::unique_ptr<Link> m_one;
     std::unique_ptr<Link> m_two;
@@ -200,8 +192,8 @@ TEST_P(TransactionTest, ACommitThatCannotLandFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::Values(Kind::Sqlite, Kind::Postgres),
-                         [](const auto& info) {
-                             return info.param == Kind::Sqlite ? "Sqlite" : "Postgres";
+                         [](const auto& test) {
+                             return test.param == Kind::Sqlite ? "Sqlite" : "Postgres";
                          });
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/com/Idle.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
@@ -39,6 +40,21 @@ TEST(MessageBox, ShowsBeforeAnyWindowAndClosesOnOk) {
     EXPECT_NE(screen.find("[ OK ]"), std::string::npos);
     EXPECT_EQ(driver.MessageBoxes(), std::vector<std::wstring>{L"Cannot connect to the server."});
     EXPECT_FALSE(driver.MessageBoxText());
+}
+
+// The work that must not span a wait for the user (the engines' read transactions) runs
+// before the loop waits for each key.
+TEST(MessageBox, RunsTheIdleTasksBeforeEachWait) {
+    testing_support::ScriptDriver driver;
+    int runs = 0;
+    const std::uint64_t token = com::AddIdleTask([&] { ++runs; });
+    int seen = -1;
+    driver.Char(U'x').Check([&] { seen = runs; });
+    driver.DismissMessageBox();
+    MessageBoxW(nullptr, L"Waiting", nullptr, MB_OK);
+    com::RemoveIdleTask(token);
+    EXPECT_GE(seen, 2);
+    EXPECT_GE(runs, 2);
 }
 
 TEST(MessageBox, EscAndAClickOnOkCloseItOtherKeysDoNot) {

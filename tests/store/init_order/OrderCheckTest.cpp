@@ -55,7 +55,7 @@ TEST(StoreInitOrder, ApplicationObjectFirstThenStore) {
     EXPECT_TRUE(theDatabase.Navigate(NAV_MOVE, 0));
     // First use of the log's and the report's state after the store was built: it must
     // still be there when the store's teardown reports.
-    diag::RegisterSecret("a secret registered late");
+    diag::SetSink(diag::SetSink({}));
     afx::SetAssertHandler(afx::SetAssertHandler([](const afx::AssertReport&) {}));
 }
 

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/diagnostics/Log.h"
 #include "platform/display/web/server/Access.h"
 #include "platform/display/web/server/Options.h"
 #include "platform/display/web/server/QrCode.h"
@@ -45,7 +44,6 @@ int main(int argc, char** argv) {
         std::cerr << "quendrix: " << e.what() << "\n";
         return 1;
     }
-    diag::RegisterSecret(token);
     return web::RunServer(options, token, [&](const std::string& url) {
         std::cout << "Quendrix is served at\n\n  " << url << "\n\n";
         if (::isatty(STDOUT_FILENO)) {

@@ -6,6 +6,7 @@
 #include "platform/ado/postgres/Dialect.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/ServerAddress.h"
+#include "platform/ado/postgres/TlsChoice.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::postgres {
@@ -68,6 +69,18 @@ TEST(PostgresDialect, TellsQueriesFromOtherStatements) {
     }
 }
 
+// Loopback is what the resolved addresses say, not what the name looks like.
+TEST(PostgresServerAddress, LoopbackIsWhereEveryAddressIsLocal) {
+    const std::pair<const char*, bool> cases[] = {
+        {"127.0.0.1", true},  {"127.0.0.2", true},        {"localhost", true},
+        {"::1", true},        {"::ffff:127.0.0.1", true}, {"/var/run/postgresql", true},
+        {"192.0.2.7", false}, {"2001:db8::1", false},     {"no-such-host.invalid", false},
+        {"", false},
+    };
+    for (const auto& [host, loopback] : cases)
+        EXPECT_EQ(IsLoopback(host), loopback) << host;
+}
+
 TEST(PostgresServerAddress, ReadsHostAndPort) {
     const struct {
         const wchar_t* server;
@@ -95,11 +108,13 @@ TEST(PostgresServerAddress, ReadsHostAndPort) {
     for (const wchar_t* bad :
          {L"postgresql://", L"", L"db:", L"db:0", L"db:65536", L"db:54x", L"db:-1", L"db:123456",
           L"[::1", L"[::1]x", L"[]:5432", L"[::1]:", L"postgresql://user@db", L"db/test",
-          L"db:5432/test", L"db?sslmode=disable", L"a,b", L"db name", L":5432"}) {
+          L"db:5432/test", L"db?sslmode=disable", L"a,b", L"db name", L":5432",
+          L"postgresql://user:pw-said@db", L"u:pw-said@db:5432"}) {
         ServerAddress address;
         std::string error;
         EXPECT_FALSE(ParseServerAddress(bad, address, error)) << text::ToUtf8(bad);
         EXPECT_FALSE(error.empty()) << text::ToUtf8(bad);
+        EXPECT_EQ(error.find("pw-said"), std::string::npos) << error;
     }
 }
 

@@ -17,73 +17,11 @@
 #include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
-
-extern char** environ;
+#include "tests/platform/ado/postgres/PrivateServer.h"
 
 namespace {
 
-// tools/with-postgres running `sh` that prints the server's settings and waits for its
-// input to close.
-class PrivateServer {
-  public:
-    PrivateServer() {
-        int input[2];
-        int output[2];
-        if (::pipe(input) != 0 || ::pipe(output) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-        posix_spawn_file_actions_addclose(&actions, input[1]);
-        posix_spawn_file_actions_addclose(&actions, output[0]);
-        const char* script =
-            "printf '%s %s %s\\n' \"$QUENDRIX_TEST_PG_SERVER\" \"$QUENDRIX_TEST_PG_USER\" "
-            "\"$QUENDRIX_TEST_PG_PASSWORD\"; read line || true";
-        const char* argv[] = {QUENDRIX_WITH_POSTGRES, "sh", "-c", script, nullptr};
-        const int spawned = posix_spawn(&m_pid, QUENDRIX_WITH_POSTGRES, &actions, nullptr,
-                                        const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(input[0]);
-        ::close(output[1]);
-        m_input = ::fdopen(input[1], "w");
-        FILE* from = ::fdopen(output[0], "r");
-        if (spawned != 0) {
-            m_pid = -1;
-        } else {
-            char line[512] = {};
-            if (std::fgets(line, sizeof line, from) != nullptr) {
-                std::istringstream fields(line);
-                fields >> m_server >> m_user >> m_password;
-            }
-        }
-        std::fclose(from);
-    }
-    ~PrivateServer() { Stop(); }
-
-    bool Running() const { return m_pid > 0 && !m_password.empty(); }
-    std::wstring ConnectionString() const {
-        return L"Provider=ViaDB; ViaDB Remote Provider=SQLOLEDB; ViaDB Remote Server=" +
-               text::FromUtf8(m_server) + L"; Data Source=(local); Initial Catalog=test; User ID=" +
-               text::FromUtf8(m_user) + L"; Password=" + text::FromUtf8(m_password);
-    }
-    // Ends the command; with-postgres then stops the cluster and removes its folder.
-    int Stop() {
-        if (m_input != nullptr) {
-            std::fclose(m_input);
-            m_input = nullptr;
-        }
-        int status = -1;
-        if (m_pid > 0 && ::waitpid(m_pid, &status, 0) == m_pid)
-            m_pid = -1;
-        return status;
-    }
-
-  private:
-    pid_t m_pid = -1;
-    FILE* m_input = nullptr;
-    std::string m_server, m_user, m_password;
-};
+using pg_test::PrivateServer;
 
 class PostgresLostServerTest : public ado_test::AdoFixture {
   protected:

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Idle.h"
 #include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "tests/platform/ado/AdoFixture.h"
@@ -78,6 +79,44 @@ TEST_F(PostgresRecordsetTest, TheStoresWayThroughTheRows) {
     ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
     EXPECT_EQ(Describe(0), L"bstr:Tōkyō");
     ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    EXPECT_TRUE(Eof());
+}
+
+// While the program waits for the user no read transaction stays open: another program
+// can change the table at once, and the open rows go on from where they stood. A
+// transaction the program began itself is left to it.
+TEST_F(PostgresRecordsetTest, NoReadTransactionStaysOpenWhileTheProgramWaits) {
+    ASSERT_EQ(Run(kCreate), S_OK);
+    ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) SELECT 'row ' || n FROM generate_series(1, 300) n"),
+              S_OK)
+        << com::LastErrorText();
+    ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+    for (int i = 1; i < 150; ++i)
+        ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    EXPECT_EQ(Describe(0), L"bstr:row 150");
+    com::RunIdleTasks();
+    EXPECT_TRUE(m_schema->Psql("SET lock_timeout = '5s'; ALTER TABLE Video ADD COLUMN extra int"));
+    EXPECT_EQ(Describe(0), L"bstr:row 150");
+    int rows = 150;
+    for (; m_recordset->MoveNext() == S_OK && !Eof(); ++rows)
+        com::RunIdleTasks();
+    EXPECT_EQ(rows, 300);
+    ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+    EXPECT_EQ(Describe(0), L"bstr:row 300");
+    for (int i = 300; i > 1; --i)
+        ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+    EXPECT_EQ(Describe(0), L"bstr:row 1");
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+
+    LONG level = 0;
+    ASSERT_EQ(m_connection->BeginTrans(&level), S_OK) << com::LastErrorText();
+    ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('inside')"), S_OK);
+    ASSERT_EQ(Run(L"SELECT * FROM Video WHERE sTitle = 'inside'"), S_OK);
+    com::RunIdleTasks();
+    EXPECT_EQ(Describe(0), L"bstr:inside");
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+    ASSERT_EQ(m_connection->RollbackTrans(), S_OK) << com::LastErrorText();
+    ASSERT_EQ(Run(L"SELECT * FROM Video WHERE sTitle = 'inside'"), S_OK);
     EXPECT_TRUE(Eof());
 }
 

@@ -1,0 +1,94 @@
+// The diagnostics log file: private, never through a planted link, bounded in size, and
+// a run of one entry written once with its count.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/diagnostics/Log.h"
+#include "tests/support/TempDir.h"
+
+namespace {
+
+std::string ReadAll(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned Mode(const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+// A state folder of its own, and the log file written for real (no capture).
+class LogFileTest : public testing::Test {
+  protected:
+    LogFileTest() {
+        m_old = std::getenv("XDG_STATE_HOME");
+        ::setenv("XDG_STATE_HOME", (m_dir.Path() / "state").c_str(), 1);
+        diag::Flush();
+    }
+    ~LogFileTest() override {
+        diag::Flush();
+        ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
+    }
+    std::filesystem::path Log() const { return m_dir.Path() / "state/quendrix/diagnostics.log"; }
+
+    testing_support::TempDir m_dir;
+    std::string m_old;
+};
+
+TEST_F(LogFileTest, PrivateFolderAndFile) {
+    diag::Write("test", "first entry");
+    EXPECT_EQ(Mode(Log().parent_path()), 0700u);
+    EXPECT_EQ(Mode(Log()), 0600u);
+    EXPECT_NE(ReadAll(Log()).find("test: first entry"), std::string::npos);
+
+    std::filesystem::permissions(Log(), std::filesystem::perms(0644));
+    diag::Write("test", "second entry");
+    EXPECT_EQ(Mode(Log()), 0600u);
+}
+
+TEST_F(LogFileTest, APlantedLinkIsNotFollowed) {
+    std::filesystem::create_directories(Log().parent_path());
+    const std::filesystem::path victim = m_dir.Path() / "someone-elses-file";
+    std::ofstream(victim) << "theirs\n";
+    std::filesystem::create_symlink(victim, Log());
+    diag::Write("test", "through the link");
+    EXPECT_EQ(ReadAll(victim), "theirs\n");
+}
+
+TEST_F(LogFileTest, RotatesAtTheLimitKeepingOneOlderFile) {
+    const std::string text(1000, 'x');
+    for (int i = 0; i < 2500; ++i)
+        diag::Write("test", std::to_string(i) + text);
+    const std::filesystem::path older = Log().string() + ".1";
+    ASSERT_TRUE(std::filesystem::exists(older));
+    EXPECT_LE(std::filesystem::file_size(Log()), diag::kLogLimitBytes);
+    EXPECT_LE(std::filesystem::file_size(older), diag::kLogLimitBytes);
+    EXPECT_FALSE(std::filesystem::exists(Log().string() + ".2"));
+    EXPECT_EQ(Mode(older), 0600u);
+    EXPECT_NE(ReadAll(Log()).find("test: 2499x"), std::string::npos);
+}
+
+TEST_F(LogFileTest, ARunOfOneEntryIsWrittenOnceWithItsCount) {
+    for (int i = 0; i < 100000; ++i)
+        diag::Write("server", "the same notice");
+    diag::Write("test", "something else");
+    const std::string all = ReadAll(Log());
+    EXPECT_LT(all.size(), 400u) << all;
+    EXPECT_NE(all.find("server: the same notice\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("the entry above came 99999 more times\n"), std::string::npos) << all;
+    EXPECT_NE(all.find("test: something else"), std::string::npos) << all;
+}
+
+}  // namespace

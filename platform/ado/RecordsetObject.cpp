@@ -1,5 +1,6 @@
 #include "platform/ado/RecordsetObject.h"
 
+#include "platform/ado/kit/Cancel.h"
 #include "platform/ado/Failure.h"
 #include "platform/ado/FieldObjects.h"
 #include "platform/com/ErrorInfo.h"
@@ -8,6 +9,10 @@ namespace ado {
 namespace {
 HRESULT Closed(std::string_view call) {
     return ComponentFailure(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
+}
+HRESULT Cancelled(std::string_view call) {
+    return ComponentFailure(call, ADO_E_OPERATIONCANCELLED,
+                            "stopped: the user asked to close the program");
 }
 HRESULT NoRecord(std::string_view call) {
     return ComponentFailure(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
@@ -101,6 +106,8 @@ HRESULT RecordsetObject::MoveNext() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_eof)
         return NoRecord(call);
     bool onRow = false;
@@ -116,6 +123,8 @@ HRESULT RecordsetObject::MovePrevious() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_bof)
         return NoRecord(call);
     bool onRow = false;

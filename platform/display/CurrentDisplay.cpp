@@ -30,6 +30,10 @@ Display* CurrentDisplay() {
     return holder.current.get();
 }
 
+Display* MadeDisplay() {
+    return TheHolder().current.get();
+}
+
 void ResetDisplay() {
     Holder& holder = TheHolder();
     if (holder.current) holder.current->Restore();

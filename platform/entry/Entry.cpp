@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -24,6 +25,7 @@
 #include "platform/display/web/WebDisplay.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModalLoop.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
 #include "platform/text/Codeset.h"
@@ -171,6 +173,8 @@ void EarlyEntry(int argc, char** argv, char**) {
     CheckTerminal();
     SetCharacterType();
     ado::RegisterClasses();
+    // A listing that never ends still lets the user close the program.
+    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
     display::SetDisplayFactory(MakeDisplay);
     afx::InitializeModule();
 }

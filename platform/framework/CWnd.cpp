@@ -38,6 +38,10 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
     if (m_hWnd)
         DestroyWindow();
+    // A main window that never had a handle (its DoModal failed) is not forgotten by
+    // DestroyWindow; nothing may reach it after it is gone.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
     for (CWnd* child : m_children)
         child->m_pParent = nullptr;
     m_children.clear();

@@ -22,6 +22,7 @@ struct State {
     std::string last;
     std::size_t repeats = 0;
     bool flushAtExit = false;
+    std::string tag;
 };
 // Never destroyed: the store's teardown, itself a static object, still writes entries.
 State& TheState() {
@@ -117,7 +118,8 @@ void Write(std::string_view source, std::string_view text) {
     State& state = TheState();
     std::lock_guard guard(state.lock);
     // One line, and nothing in it a terminal showing the log would obey.
-    std::string body = text::ToPrintable(std::string(source) + ": " + std::string(text));
+    std::string body = (state.tag.empty() ? "" : "[" + state.tag + "] ") +
+                       text::ToPrintable(std::string(source) + ": " + std::string(text));
     if (body == state.last) {
         ++state.repeats;
         return;
@@ -136,6 +138,12 @@ void Flush() {
     std::lock_guard guard(state.lock);
     FlushRepeats(state);
     state.last.clear();
+}
+
+void SetTag(std::string tag) {
+    State& state = TheState();
+    std::lock_guard guard(state.lock);
+    state.tag = std::move(tag);
 }
 
 Sink SetSink(Sink sink) {

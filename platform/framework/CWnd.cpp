@@ -256,6 +256,19 @@ afx::Rect CWnd::ScreenCellRect() const {
     return rect;
 }
 
+afx::Rect CWnd::UnitRect() const {
+    return m_hasUnits ? m_units : afx::CellsToDialogUnits(m_rect);
+}
+
+afx::Rect CWnd::ScreenUnitRect() const {
+    afx::Rect rect = UnitRect();
+    for (const CWnd* p = m_pParent; p; p = p->m_pParent) {
+        const afx::Rect origin = p->UnitRect();
+        rect = rect.Offset(origin.x, origin.y);
+    }
+    return rect;
+}
+
 void CWnd::GetWindowRect(LPRECT lpRect) const {
     if (!lpRect)
         return;
@@ -401,6 +414,8 @@ bool CWnd::IsTabStop() const {
 std::optional<POINT> CWnd::ItemCell(int) const {
     return std::nullopt;
 }
+
+void CWnd::Describe(display::SceneNode&) const {}
 
 void CWnd::LayoutTopLevel(display::Size) {}
 

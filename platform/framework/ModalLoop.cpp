@@ -68,7 +68,21 @@ void PaintTooSmall(display::Frame& frame) {
     }
 }
 
+void RenderScene(display::Display& display) {
+    WindowSystem& system = WindowSystem::Get();
+    display::Scene scene;
+    for (ModalFrame* modal : system.Modal()) {
+        if (system.Alive(modal->window))
+            DescribeTree(*modal->window, scene);
+    }
+    display.PresentScene(scene);
+}
+
 void Render(display::Display& display) {
+    if (display.WantsScene()) {
+        RenderScene(display);
+        return;
+    }
     WindowSystem& system = WindowSystem::Get();
     display::Frame frame(display.GetSize());
     for (display::Cell& cell : frame.cells)

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Utf8.h"
 
 namespace transfer {
 namespace {

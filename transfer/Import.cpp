@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
 #include "store/MovieRules.h"
 #include "store/Settings.h"

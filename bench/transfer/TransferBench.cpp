@@ -38,8 +38,9 @@ struct Measure {
 };
 
 // Runs `args` with `env` added to this process's environment, output to `out`.
-Measure RunChild(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-            const std::string& out = "/dev/null") {
+Measure RunChild(const std::vector<std::string>& args,
+                 const std::map<std::string, std::string>& env,
+                 const std::string& out = "/dev/null") {
     std::vector<std::string> variables;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
@@ -74,7 +75,8 @@ Measure RunChild(const std::vector<std::string>& args, const std::map<std::strin
     int status = 0;
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
-    measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    measure.seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     measure.peakKb = usage.ru_maxrss;
     measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     if (measure.status != 0) {
@@ -88,7 +90,8 @@ void WriteCsv(const fs::path& file, long rows) {
     std::FILE* out = std::fopen(file.c_str(), "w");
     std::fputs("title,description,hours,minutes,rating\r\n", out);
     for (long i = 0; i < rows; ++i) {
-        std::fprintf(out, "\"Movie %ld, the \"\"%ld\"\"\",\"Description of movie %ld\",%ld,%ld,%g\r\n",
+        std::fprintf(out,
+                     "\"Movie %ld, the \"\"%ld\"\"\",\"Description of movie %ld\",%ld,%ld,%g\r\n",
                      i, i, i, i % 13, i % 60, (i % 21) / 2.0);
     }
     std::fclose(out);
@@ -96,11 +99,11 @@ void WriteCsv(const fs::path& file, long rows) {
 
 void Report(const char* what, long rows, const char* ours, Measure mine, Measure small,
             const char* theirs, Measure tool, double goal) {
-    std::printf("%-7s %8ld rows  %-16s %7.2f s %7.1f MB (%ld rows: %.1f MB)  |  %-22s %7.2f s "
-                "%7.1f MB  |  %.2fx (goal %.1fx)\n",
-                what, rows, ours, mine.seconds, mine.peakKb / 1024.0, rows / 10,
-                small.peakKb / 1024.0, theirs, tool.seconds, tool.peakKb / 1024.0,
-                mine.seconds / tool.seconds, goal);
+    std::printf(
+        "%-7s %8ld rows  %-16s %7.2f s %7.1f MB (%ld rows: %.1f MB)  |  %-22s %7.2f s "
+        "%7.1f MB  |  %.2fx (goal %.1fx)\n",
+        what, rows, ours, mine.seconds, mine.peakKb / 1024.0, rows / 10, small.peakKb / 1024.0,
+        theirs, tool.seconds, tool.peakKb / 1024.0, mine.seconds / tool.seconds, goal);
     std::fflush(stdout);
 }
 
@@ -122,8 +125,8 @@ void Sqlite(const fs::path& dir, long importRows, long exportRows) {
     const Measure mine = RunChild({Quendrix(), "import", csv.string()}, quendrix("a"));
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, quendrix("b"));
     const Measure tool = RunChild({"sqlite3", (dir / "tool.db").string(), std::string(kCreate),
-                              ".import --csv --skip 1 " + csv.string() + " Video"},
-                             {});
+                                   ".import --csv --skip 1 " + csv.string() + " Video"},
+                                  {});
     Report("import", importRows, "quendrix import", mine, mineSmall, "sqlite3 .import", tool, 2.0);
 
     const std::string fill = std::string(kCreate) +
@@ -142,9 +145,9 @@ void Sqlite(const fs::path& dir, long importRows, long exportRows) {
     RunChild({"sqlite3", (dir / "tenth" / "test.db").string(), tenth}, {});
     const Measure out = RunChild({Quendrix(), "export"}, quendrix("big"));
     const Measure outSmall = RunChild({Quendrix(), "export"}, quendrix("tenth"));
-    const Measure toolOut =
-        RunChild({"sqlite3", "-csv", "-header", (dir / "big" / "test.db").string(), "SELECT * FROM Video"},
-            {});
+    const Measure toolOut = RunChild(
+        {"sqlite3", "-csv", "-header", (dir / "big" / "test.db").string(), "SELECT * FROM Video"},
+        {});
     Report("export", exportRows, "quendrix export", out, outSmall, "sqlite3 -csv", toolOut, 1.5);
 }
 
@@ -158,12 +161,15 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
     const std::string port = address.substr(address.rfind(':') + 1);
     const char* user = std::getenv("QUENDRIX_TEST_PG_USER");
     const char* password = std::getenv("QUENDRIX_TEST_PG_PASSWORD");
-    const std::map<std::string, std::string> psqlEnv = {
-        {"PGHOST", "127.0.0.1"}, {"PGPORT", port}, {"PGDATABASE", "test"},
-        {"PGUSER", user ? user : ""}, {"PGPASSWORD", password ? password : ""}};
+    const std::map<std::string, std::string> psqlEnv = {{"PGHOST", "127.0.0.1"},
+                                                        {"PGPORT", port},
+                                                        {"PGDATABASE", "test"},
+                                                        {"PGUSER", user ? user : ""},
+                                                        {"PGPASSWORD", password ? password : ""}};
     auto schema = [&](const std::string& name) {
         RunChild({"psql", "-q", "-v", "ON_ERROR_STOP=1", "-c",
-             "DROP SCHEMA IF EXISTS " + name + " CASCADE; CREATE SCHEMA " + name}, psqlEnv);
+                  "DROP SCHEMA IF EXISTS " + name + " CASCADE; CREATE SCHEMA " + name},
+                 psqlEnv);
         std::map<std::string, std::string> env = psqlEnv;
         env["PGOPTIONS"] = "-c search_path=" + name;
         env["QUENDRIX_SERVER"] = address;
@@ -178,28 +184,30 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, schema("bench_b"));
     const auto tool = schema("bench_c");
     RunChild({"psql", "-q", "-c", kCreate}, tool);
-    const Measure copyIn = RunChild(
-        {"psql", "-q", "-c", "\\copy Video FROM '" + csv.string() + "' WITH (FORMAT csv, HEADER true)"},
-        tool);
+    const Measure copyIn =
+        RunChild({"psql", "-q", "-c",
+                  "\\copy Video FROM '" + csv.string() + "' WITH (FORMAT csv, HEADER true)"},
+                 tool);
     Report("import", importRows, "quendrix import", mine, mineSmall, "psql \\copy FROM", copyIn,
            2.0);
 
     auto fill = [&](const std::string& name, long rows) {
         auto env = schema(name);
         RunChild({"psql", "-q", "-v", "ON_ERROR_STOP=1", "-c",
-             std::string(kCreate) + "; INSERT INTO Video SELECT 'Movie ' || i || ', the \"' || i "
-                                    "|| '\"', 'Description of movie ' || i, i % 13, i % 60, (i % "
-                                    "21) / 2.0 FROM generate_series(1, " +
-                 std::to_string(rows) + ") AS i"},
-            env);
+                  std::string(kCreate) +
+                      "; INSERT INTO Video SELECT 'Movie ' || i || ', the \"' || i "
+                      "|| '\"', 'Description of movie ' || i, i % 13, i % 60, (i % "
+                      "21) / 2.0 FROM generate_series(1, " +
+                      std::to_string(rows) + ") AS i"},
+                 env);
         return env;
     };
     const auto big = fill("bench_big", exportRows);
     const auto tenth = fill("bench_tenth", exportRows / 10);
     const Measure out = RunChild({Quendrix(), "export"}, big);
     const Measure outSmall = RunChild({Quendrix(), "export"}, tenth);
-    const Measure copyOut =
-        RunChild({"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
+    const Measure copyOut = RunChild(
+        {"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
     Report("export", exportRows, "quendrix export", out, outSmall, "psql \\copy TO", copyOut, 1.5);
     for (const char* name : {"bench_a", "bench_b", "bench_c", "bench_big", "bench_tenth"})
         RunChild({"psql", "-q", "-c", std::string("DROP SCHEMA ") + name + " CASCADE"}, psqlEnv);

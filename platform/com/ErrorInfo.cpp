@@ -42,8 +42,13 @@ void ClearErrorInfo() {
     t_recorded = false;
     LastError& last = Last();
     last.code = S_OK;
-    if (!last.text.empty()) last.text.clear();
+    if (!last.text.empty())
+        last.text.clear();
 }
-const std::string& LastErrorText() { return Last().text; }
-HRESULT LastErrorCode() { return Last().code; }
+const std::string& LastErrorText() {
+    return Last().text;
+}
+HRESULT LastErrorCode() {
+    return Last().code;
+}
 }  // namespace com

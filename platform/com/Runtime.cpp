@@ -26,34 +26,42 @@ Registry& TheRegistry() {
 HRESULT CoInitializeEx(void* /*reserved*/, DWORD flags) {
     ThreadState& state = This();
     const DWORD model = flags & COINIT_APARTMENTTHREADED;
-    if (state.initCount > 0 && state.model != model) return RPC_E_CHANGED_MODE;
+    if (state.initCount > 0 && state.model != model)
+        return RPC_E_CHANGED_MODE;
     state.model = model;
     return state.initCount++ == 0 ? S_OK : S_FALSE;
 }
 
 void CoUninitialize() {
     ThreadState& state = This();
-    if (state.initCount > 0) --state.initCount;
+    if (state.initCount > 0)
+        --state.initCount;
 }
 
 HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD /*context*/, REFIID iid,
                          void** object) {
-    if (object == nullptr) return E_POINTER;
+    if (object == nullptr)
+        return E_POINTER;
     *object = nullptr;
-    if (This().initCount == 0) return CO_E_NOTINITIALIZED;
-    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    if (This().initCount == 0)
+        return CO_E_NOTINITIALIZED;
+    if (outer != nullptr)
+        return CLASS_E_NOAGGREGATION;
     com::ClassFactory factory;
     {
         Registry& registry = TheRegistry();
         std::lock_guard guard(registry.lock);
         auto found = registry.factories.find(clsid);
-        if (found == registry.factories.end()) return REGDB_E_CLASSNOTREG;
+        if (found == registry.factories.end())
+            return REGDB_E_CLASSNOTREG;
         factory = found->second;
     }
     IUnknown* created = nullptr;
     HRESULT hr = factory(&created);
-    if (FAILED(hr)) return hr;
-    if (created == nullptr) return E_UNEXPECTED;
+    if (FAILED(hr))
+        return hr;
+    if (created == nullptr)
+        return E_UNEXPECTED;
     hr = created->QueryInterface(iid, object);
     created->Release();
     return hr;
@@ -66,7 +74,8 @@ ClassFactory RegisterClass(const CLSID& clsid, ClassFactory factory) {
     ClassFactory& slot = registry.factories[clsid];
     ClassFactory previous = std::move(slot);
     slot = std::move(factory);
-    if (!slot) registry.factories.erase(clsid);
+    if (!slot)
+        registry.factories.erase(clsid);
     return previous;
 }
 
@@ -76,5 +85,7 @@ void UnregisterClass(const CLSID& clsid) {
     registry.factories.erase(clsid);
 }
 
-bool IsInitialized() { return This().initCount > 0; }
+bool IsInitialized() {
+    return This().initCount > 0;
+}
 }  // namespace com

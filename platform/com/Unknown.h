@@ -13,12 +13,12 @@ struct IUnknown {
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;
 };
 
 struct IDispatch : IUnknown {
-protected:
+  protected:
     ~IDispatch() = default;
 };
 
@@ -29,41 +29,46 @@ namespace com {
 // besides IUnknown.
 template <class Interface>
 class Object : public Interface {
-public:
+  public:
     ULONG AddRef() override { return ++m_refs; }
     ULONG Release() override {
         const ULONG left = --m_refs;
-        if (left == 0) delete this;
+        if (left == 0)
+            delete this;
         return left;
     }
 
-protected:
+  protected:
     Object() = default;
     virtual ~Object() = default;
 
     HRESULT AnswerQuery(REFIID iid, void** object, std::initializer_list<IID> ids) {
-        if (object == nullptr) return E_POINTER;
+        if (object == nullptr)
+            return E_POINTER;
         *object = nullptr;
         bool known = iid == IID_IUnknown;
-        for (const IID& id : ids) known = known || iid == id;
-        if (!known) return E_NOINTERFACE;
+        for (const IID& id : ids)
+            known = known || iid == id;
+        if (!known)
+            return E_NOINTERFACE;
         *object = static_cast<Interface*>(this);
         AddRef();
         return S_OK;
     }
 
-private:
+  private:
     std::atomic<ULONG> m_refs{1};
 };
 
 // Owns one reference; for platform code that holds interface pointers.
 template <class T>
 class Ptr {
-public:
+  public:
     Ptr() = default;
     explicit Ptr(T* adopted) : m_p(adopted) {}
     Ptr(const Ptr& other) : m_p(other.m_p) {
-        if (m_p) m_p->AddRef();
+        if (m_p)
+            m_p->AddRef();
     }
     Ptr(Ptr&& other) noexcept : m_p(other.m_p) { other.m_p = nullptr; }
     Ptr& operator=(Ptr other) noexcept {
@@ -71,7 +76,8 @@ public:
         return *this;
     }
     ~Ptr() {
-        if (m_p) m_p->Release();
+        if (m_p)
+            m_p->Release();
     }
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
@@ -82,7 +88,7 @@ public:
         return p;
     }
 
-private:
+  private:
     T* m_p = nullptr;
 };
 

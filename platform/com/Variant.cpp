@@ -8,13 +8,15 @@ void VariantInit(VARIANT* value) {
 }
 
 HRESULT VariantClear(VARIANT* value) {
-    if (value == nullptr) return E_POINTER;
+    if (value == nullptr)
+        return E_POINTER;
     switch (value->vt) {
         case VT_BSTR:
             SysFreeString(value->bstrVal);
             break;
         case VT_DISPATCH:
-            if (value->pdispVal != nullptr) value->pdispVal->Release();
+            if (value->pdispVal != nullptr)
+                value->pdispVal->Release();
             break;
         default:
             break;
@@ -24,8 +26,10 @@ HRESULT VariantClear(VARIANT* value) {
 }
 
 HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
-    if (target == nullptr || source == nullptr) return E_POINTER;
-    if (target == source) return S_OK;
+    if (target == nullptr || source == nullptr)
+        return E_POINTER;
+    if (target == source)
+        return S_OK;
     VariantClear(target);
     *target = *source;
     if (source->vt == VT_BSTR && source->bstrVal != nullptr) {

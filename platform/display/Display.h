@@ -93,7 +93,7 @@ struct Frame {
     Cell& At(int x, int y) { return cells[Index(x, y)]; }
     const Cell& At(int x, int y) const { return cells[Index(x, y)]; }
 
-private:
+  private:
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) +
                static_cast<std::size_t>(x);
@@ -217,4 +217,3 @@ int TextWidth(std::wstring_view text);
 char32_t Printable(char32_t c);
 
 }  // namespace display
-

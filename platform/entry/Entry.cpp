@@ -68,6 +68,8 @@ bool IsWebOption(std::string_view arg) {
     for (const std::string& server : candidates) {
         if (::access(server.c_str(), X_OK) != 0)
             continue;
+        // execv's argument vector is not const for C's sake; nothing writes to it.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
         std::vector<char*> args{const_cast<char*>(server.c_str()), program.data()};
         for (int i = 1; i < argc; ++i)
             args.push_back(argv[i]);

@@ -25,8 +25,10 @@ BOOL AfxAssertFailedLine(const char* file, int line) {
     afx::AssertReport report{slash ? slash + 1 : (file ? file : "?"), line, com::LastErrorText()};
     com::ClearErrorInfo();
     std::string entry = report.file + "(" + std::to_string(line) + "): assertion failed";
-    if (!report.errorText.empty()) entry += ": " + report.errorText;
+    if (!report.errorText.empty())
+        entry += ": " + report.errorText;
     diag::Write("assert", entry);
-    if (afx::Handler()) afx::Handler()(report);
+    if (afx::Handler())
+        afx::Handler()(report);
     return FALSE;
 }

@@ -10,8 +10,7 @@
 // Answers FALSE: the program goes on after the report.
 BOOL AfxAssertFailedLine(const char* file, int line);
 
-#define ASSERT(condition) \
-    ((condition) ? (void)0 : (void)::AfxAssertFailedLine(__FILE__, __LINE__))
+#define ASSERT(condition) ((condition) ? (void)0 : (void)::AfxAssertFailedLine(__FILE__, __LINE__))
 
 namespace afx {
 struct AssertReport {

@@ -4,8 +4,8 @@
 #include "platform/display/CurrentDisplay.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/CDataExchange.h"
-#include "platform/framework/ModalLoop.h"
 #include "platform/framework/ControlRegistry.h"
+#include "platform/framework/ModalLoop.h"
 #include "platform/framework/Resource.h"
 #include "platform/framework/WindowSystem.h"
 

@@ -48,10 +48,10 @@ struct CRuntimeClass {
 #define IMPLEMENT_DYNAMIC(class_name, base_class_name) \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_class_name) \
-    CObject* class_name::CreateObject() {                \
+#define IMPLEMENT_DYNCREATE(class_name, base_class_name)                        \
+    CObject* class_name::CreateObject() {                                       \
         return new class_name; /* NOLINT(bugprone-macro-parentheses): a type */ \
-    }                                                    \
+    }                                                                           \
     AFX_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, &class_name::CreateObject)
 
 class CObject {

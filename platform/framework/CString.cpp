@@ -1,9 +1,9 @@
 #include "platform/framework/CString.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdarg>
 #include <cwchar>
-#include <locale.h>
 
 #include "platform/diagnostics/Log.h"
 
@@ -15,13 +15,15 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
     std::wstring out;
     for (const wchar_t* p = format; *p; ++p) {
         out += *p;
-        if (*p != L'%') continue;
+        if (*p != L'%')
+            continue;
         ++p;
         if (*p == L'%') {
             out += *p;
             continue;
         }
-        while (*p && std::wcschr(L"-+ #0123456789.*", *p)) out += *p++;
+        while (*p && std::wcschr(L"-+ #0123456789.*", *p))
+            out += *p++;
         bool narrow = false;
         if (*p == L'h' && (p[1] == L's' || p[1] == L'c')) {
             narrow = true;
@@ -29,9 +31,11 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
         } else if (*p == L'l' && (p[1] == L's' || p[1] == L'c')) {
             ++p;  // already wide: the l is put back below
         } else {
-            while (*p && std::wcschr(L"hlLqjzt", *p)) out += *p++;
+            while (*p && std::wcschr(L"hlLqjzt", *p))
+                out += *p++;
         }
-        if (!*p) break;
+        if (!*p)
+            break;
         switch (*p) {
             case L's':
             case L'c':
@@ -66,7 +70,8 @@ void CString::Format(const wchar_t* format, ...) {
     for (;;) {
         va_list args;
         va_start(args, format);
-        const int written = std::vswprintf(buffer.data(), buffer.size(), libraryFormat.c_str(), args);
+        const int written =
+            std::vswprintf(buffer.data(), buffer.size(), libraryFormat.c_str(), args);
         va_end(args);
         if (written >= 0) {
             buffer.resize(static_cast<std::size_t>(written));
@@ -87,17 +92,20 @@ void CString::Format(const wchar_t* format, ...) {
 int CString::Replace(const wchar_t* oldText, const wchar_t* newText) {
     const std::wstring_view from = oldText ? oldText : L"";
     const std::wstring_view to = newText ? newText : L"";
-    if (from.empty()) return 0;
+    if (from.empty())
+        return 0;
     int count = 0;
     std::wstring result;
     std::size_t start = 0;
-    for (std::size_t at = m_text.find(from); at != std::wstring::npos; at = m_text.find(from, start)) {
+    for (std::size_t at = m_text.find(from); at != std::wstring::npos;
+         at = m_text.find(from, start)) {
         result.append(m_text, start, at - start);
         result.append(to);
         start = at + from.size();
         ++count;
     }
-    if (count == 0) return 0;
+    if (count == 0)
+        return 0;
     result.append(m_text, start);
     m_text = std::move(result);
     return count;
@@ -119,14 +127,17 @@ CString CString::Left(int count) const {
 }
 
 CString CString::Mid(int first, int count) const {
-    if (first < 0) first = 0;
-    if (static_cast<std::size_t>(first) >= m_text.size()) return CString();
+    if (first < 0)
+        first = 0;
+    if (static_cast<std::size_t>(first) >= m_text.size())
+        return CString();
     const std::size_t n = count < 0 ? std::wstring::npos : static_cast<std::size_t>(count);
     return CString(m_text.substr(static_cast<std::size_t>(first), n));
 }
 
 int CString::Find(const wchar_t* text, int start) const {
-    if (start < 0) start = 0;
+    if (start < 0)
+        start = 0;
     const std::size_t at = m_text.find(text ? text : L"", static_cast<std::size_t>(start));
     return at == std::wstring::npos ? -1 : static_cast<int>(at);
 }

@@ -8,9 +8,10 @@
 #include "platform/com/WinTypes.h"
 
 class CString {
-public:
+  public:
     CString() = default;
-    CString(const wchar_t* text) : m_text(text ? text : L"") {}  // NOLINT: implicit as on the platform
+    // Implicit, as on the platform.
+    CString(const wchar_t* text) : m_text(text ? text : L"") {}  // NOLINT
     CString(const wchar_t* text, int length) : m_text(text ? text : L"", text ? length : 0) {}
     CString(std::wstring text) : m_text(std::move(text)) {}  // NOLINT
     CString(std::wstring_view text) : m_text(text) {}        // NOLINT
@@ -25,7 +26,8 @@ public:
         return *this;
     }
     CString& operator+=(const wchar_t* text) {
-        if (text) m_text += text;
+        if (text)
+            m_text += text;
         return *this;
     }
     CString& operator+=(wchar_t c) {
@@ -67,6 +69,6 @@ public:
     int Find(const wchar_t* text, int start = 0) const;
     CString& Trim();
 
-private:
+  private:
     std::wstring m_text;
 };

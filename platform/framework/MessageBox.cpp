@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "platform/display/CurrentDisplay.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/framework/CWnd.h"
 #include "platform/framework/ModalLoop.h"
 #include "platform/framework/Resource.h"
 #include "platform/framework/TextWrap.h"
 #include "platform/framework/WindowSystem.h"
+#include "platform/text/Utf8.h"
 
 namespace afx {
 namespace {

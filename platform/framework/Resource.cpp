@@ -3,7 +3,8 @@
 namespace afx {
 const DialogTemplate* FindDialogTemplate(UINT id) {
     for (const DialogTemplate& dialog : AfxGetResources().dialogs) {
-        if (dialog.id == id) return &dialog;
+        if (dialog.id == id)
+            return &dialog;
     }
     return nullptr;
 }

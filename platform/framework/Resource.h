@@ -59,7 +59,7 @@ namespace afx {
 
 // One control of a dialog template; position and size in dialog units.
 struct DialogItemTemplate {
-    int id;  // -1 for a control the program never addresses
+    int id;                      // -1 for a control the program never addresses
     const wchar_t* symbol;       // the id's name, or nullptr
     const wchar_t* windowClass;  // WC_EDIT, WC_BUTTON, ...
     const wchar_t* text;

@@ -180,6 +180,8 @@ void DescribeInto(const CWnd& window, std::uint64_t parent, display::Scene& scen
     if (!(window.GetStyle() & WS_VISIBLE) || !window.m_hWnd)
         return;
     display::SceneNode node;
+    // A window's handle is its node's id on every display.
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
     node.id = reinterpret_cast<std::uintptr_t>(window.m_hWnd);
     node.parent = parent;
     const Rect rect = window.ScreenUnitRect();

@@ -37,7 +37,9 @@ FullScreenHandler SetFullScreenHandler(FullScreenHandler handler) {
     return std::exchange(TheHandlers().fullScreen, std::move(handler));
 }
 
-const wchar_t* DefaultCaption() { return L"Quendrix"; }
+const wchar_t* DefaultCaption() {
+    return L"Quendrix";
+}
 }  // namespace shell
 
 int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
@@ -48,7 +50,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 
 BOOL MessageBeep(UINT type) {
     const auto& handler = shell::TheHandlers().beep;
-    if (handler) handler(type);
+    if (handler)
+        handler(type);
     return TRUE;
 }
 

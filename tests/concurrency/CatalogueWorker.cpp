@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "platform/ado/Ado.h"
-#include "platform/text/Utf8.h"
 #include "platform/framework/InitOrder.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
 #include "tests/support/FaultyEngine.h"
 

@@ -14,10 +14,10 @@
 #include <gtest/gtest.h>
 
 #include "app/MovieApp.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/controls/CListCtrl.h"
+#include "platform/text/Utf8.h"
 #include "res/resource.h"
 #include "tests/faults/FaultRuns.h"
 #include "tests/faults/FaultyCatalogue.h"

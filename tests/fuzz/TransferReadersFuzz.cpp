@@ -47,7 +47,9 @@ Read ReadBytes(std::string_view bytes, bool json, const std::string& encoding) {
     ::lseek(fd, 0, SEEK_SET);
     try {
         transfer::TextInput input(fd, "fuzz", encoding);
-        const transfer::RowSink sink = [&read](transfer::MovieRow& row) { read.rows.push_back(row); };
+        const transfer::RowSink sink = [&read](transfer::MovieRow& row) {
+            read.rows.push_back(row);
+        };
         if (json)
             transfer::ReadJson(input, sink);
         else
@@ -100,8 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long line = 1;
     for (const transfer::MovieRow& row : read.rows) {
         Require(row.line >= line, "rows come in file order", [&] {
-            return "input: " + Escaped(bytes) + "\nline " + std::to_string(row.line) +
-                   " after " + std::to_string(line);
+            return "input: " + Escaped(bytes) + "\nline " + std::to_string(row.line) + " after " +
+                   std::to_string(line);
         });
         line = row.line;
         if (row.refusal.empty() && store::BrokenRule(row.movie).empty())
@@ -112,21 +114,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the writers make of the movies, each reader reads back the same.
     for (const bool asJson : {false, true}) {
-        const std::string written = asJson ? Write<transfer::JsonWriter>(kept)
-                                           : Write<transfer::CsvWriter>(kept);
+        const std::string written =
+            asJson ? Write<transfer::JsonWriter>(kept) : Write<transfer::CsvWriter>(kept);
         const Read again = ReadBytes(written, asJson, "");
-        Require(!again.refused && again.rows.size() == kept.size(), "written movies read back",
-                [&] {
-                    return "input: " + Escaped(bytes) + "\nwritten: " + Escaped(written) +
-                           "\nrefused: " + again.why + "\nrows: " +
-                           std::to_string(again.rows.size()) + " of " + std::to_string(kept.size());
-                });
+        Require(
+            !again.refused && again.rows.size() == kept.size(), "written movies read back", [&] {
+                return "input: " + Escaped(bytes) + "\nwritten: " + Escaped(written) +
+                       "\nrefused: " + again.why + "\nrows: " + std::to_string(again.rows.size()) +
+                       " of " + std::to_string(kept.size());
+            });
         for (std::size_t i = 0; i < kept.size(); ++i) {
             Require(again.rows[i].refusal.empty() && Same(again.rows[i].movie, kept[i]),
                     "a written movie reads back the same", [&] {
                         return "written: " + Escaped(written) + "\nmovie:  " + Show(kept[i]) +
-                               "\nread:   " + Show(again.rows[i].movie) + "\nrefusal: " +
-                               again.rows[i].refusal;
+                               "\nread:   " + Show(again.rows[i].movie) +
+                               "\nrefusal: " + again.rows[i].refusal;
                     });
         }
     }

@@ -63,7 +63,8 @@ inline std::wstring HostileText(std::mt19937& random, int least, int most) {
                                           L"0"};
     std::wstring text;
     for (int k = std::uniform_int_distribution(least, most)(random); k > 0; --k)
-        text += pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
+        text +=
+            pieces[std::uniform_int_distribution<std::size_t>(0, std::size(pieces) - 1)(random)];
     return text;
 }
 

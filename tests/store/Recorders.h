@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/text/Utf8.h"
 #include "platform/framework/Assert.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Utf8.h"
 
 namespace testing_support {
 

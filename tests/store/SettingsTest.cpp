@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/ConnectionString.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "store/ConnectionString.h"
 #include "store/Settings.h"
 
@@ -263,7 +263,8 @@ TEST(StoreConnectionString, HostileValuesRoundTripThroughTheParser) {
             const std::wstring text = store::BuildConnectionString(settings);
             ado::ConnectionString parsed;
             std::size_t errorAt = 0;
-            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK) << text::ToUtf8(text);
+            ASSERT_EQ(ado::ParseConnectionString(text, parsed, errorAt), S_OK)
+                << text::ToUtf8(text);
             EXPECT_EQ(parsed.values.size(), 7u) << text::ToUtf8(text);
             EXPECT_EQ(parsed.Get(L"Provider"), L"ViaDB") << text::ToUtf8(text);
             EXPECT_EQ(parsed.Get(L"ViaDB Remote Provider"), L"SQLOLEDB") << text::ToUtf8(text);

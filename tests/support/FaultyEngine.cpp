@@ -5,8 +5,8 @@
 #include <memory>
 #include <utility>
 
-#include "platform/ado/kit/Engine.h"
 #include "platform/ado/EngineChoice.h"
+#include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
 #include "platform/text/Utf8.h"

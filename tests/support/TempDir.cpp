@@ -7,8 +7,10 @@
 
 namespace testing_support {
 TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quendrix-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "quendrix-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     m_path = pattern;
 }
 

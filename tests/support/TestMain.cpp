@@ -33,7 +33,9 @@ TestEnvironment theTestEnvironment AFX_INIT_PLATFORM;
 }  // namespace
 
 namespace testing_support {
-const std::filesystem::path& TestHome() { return theTestEnvironment.home.Path(); }
+const std::filesystem::path& TestHome() {
+    return theTestEnvironment.home.Path();
+}
 }  // namespace testing_support
 
 int main(int argc, char** argv) {

@@ -26,7 +26,7 @@ struct ConnectionInfo {
 // The rows of one query. A new cursor stands before the first row; Next() moves onto it.
 // Stepping back must work from any position without the engine holding every row.
 class Cursor {
-public:
+  public:
     virtual ~Cursor() = default;
     // Moves one row forward; `onRow` false once past the last row (and then stays there).
     virtual HRESULT Next(bool& onRow) = 0;
@@ -40,7 +40,7 @@ public:
 
 // The component destroys every cursor of a session before it closes or destroys it.
 class Session {
-public:
+  public:
     virtual ~Session() = default;
     // Runs one statement. A statement that returns rows gives a cursor; any other leaves
     // `rows` empty.
@@ -55,7 +55,7 @@ public:
 };
 
 class Engine {
-public:
+  public:
     virtual ~Engine() = default;
     virtual HRESULT Open(const ConnectionInfo& info, std::unique_ptr<Session>& session) = 0;
 };

@@ -33,7 +33,8 @@ CapturedStderr::~CapturedStderr() {
     std::string caught;
     char buffer[4096];
     ::lseek(m_file, 0, SEEK_SET);
-    for (ssize_t got = 0; (got = ::read(m_file, buffer, sizeof buffer)) > 0 && caught.size() < 65536;)
+    for (ssize_t got = 0;
+         (got = ::read(m_file, buffer, sizeof buffer)) > 0 && caught.size() < 65536;)
         caught.append(buffer, static_cast<std::size_t>(got));
     ::close(m_file);
     std::size_t start = 0;

@@ -75,8 +75,8 @@ HRESULT Complete(PGconn* conn, const ServerAddress& address) {
             continue;
         if (ready == 0) {
             return Record(DB_E_CANNOTCONNECT, "connection to " + Where(address) +
-                                                " timed out after " + std::to_string(timeout) +
-                                                " s");
+                                                  " timed out after " + std::to_string(timeout) +
+                                                  " s");
         }
         status = PQconnectPoll(conn);
     }

@@ -314,7 +314,8 @@ HRESULT Link::EndWork(bool commit) {
     Ended(false);
     // The server answers COMMIT of a transaction a failed statement aborted with ROLLBACK.
     if (SUCCEEDED(hr) && commit && std::string_view(PQcmdStatus(result.get())) == "ROLLBACK")
-        hr = Record(XACT_E_COMMITFAILED, "the transaction was rolled back: a statement in it failed");
+        hr = Record(XACT_E_COMMITFAILED,
+                    "the transaction was rolled back: a statement in it failed");
     return hr;
 }
 

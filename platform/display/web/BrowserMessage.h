@@ -14,7 +14,7 @@
 namespace display::web {
 
 // The largest message the page may send (a paste included).
-inline constexpr std::size_t kMaxBrowserMessage = 16 * 1024;
+inline constexpr std::size_t kMaxBrowserMessage = std::size_t{16} * 1024;
 
 struct Decoded {
     std::vector<InputEvent> events;

@@ -18,7 +18,7 @@ enum class PacketKind : char {
 };
 
 // Larger frames mean a broken peer; the reader refuses them.
-inline constexpr std::size_t kMaxPacket = 4 * 1024 * 1024;
+inline constexpr std::size_t kMaxPacket = std::size_t{4} * 1024 * 1024;
 
 struct Packet {
     PacketKind kind;

@@ -13,8 +13,8 @@
 
 #include "platform/ado/EngineChoice.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 
 namespace {

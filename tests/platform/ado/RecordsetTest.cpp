@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "platform/ado/Ado.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/platform/ado/AdoFixture.h"
-#include "tests/support/TempDir.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 using ado_test::Bstr;

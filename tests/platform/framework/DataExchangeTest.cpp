@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/Utf8.h"
 #include "platform/framework/Afx.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/framework/TestWindows.h"
 #include "tests/support/ScriptDriver.h"
 

@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/com/Idle.h"
-#include "platform/display/CurrentDisplay.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/display/CurrentDisplay.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/PopupMenu.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/framework/TestWindows.h"
 #include "tests/support/ScriptDriver.h"
 

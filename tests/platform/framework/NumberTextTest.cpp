@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/text/Utf8.h"
 #include "platform/framework/NumberText.h"
+#include "platform/text/Utf8.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

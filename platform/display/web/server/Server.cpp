@@ -33,9 +33,9 @@ using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 
 constexpr auto kRequestTime = std::chrono::seconds(15);
-constexpr std::size_t kHeaderLimit = 8 * 1024;
+constexpr std::size_t kHeaderLimit = std::size_t{8} * 1024;
 // A page that reads too slowly is dropped before the server holds its screens.
-constexpr std::size_t kMaxQueued = 8 * 1024 * 1024;
+constexpr std::size_t kMaxQueued = std::size_t{8} * 1024 * 1024;
 
 void Log(const std::string& text) {
     diag::Write("web server", text);
@@ -485,7 +485,7 @@ void Server::WaitChildren() {
         if (ec)
             return;
         int status = 0;
-        pid_t pid;
+        pid_t pid = 0;
         while ((pid = ::waitpid(-1, &status, WNOHANG)) > 0) {
             const auto it = m_pids.find(pid);
             if (it == m_pids.end())

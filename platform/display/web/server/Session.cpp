@@ -59,9 +59,13 @@ bool Session::Start(const std::string& program) {
             if (null != STDIN_FILENO)
                 ::close(null);
         }
+        // putenv keeps the string and never writes to it.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
         ::putenv(const_cast<char*>(variable.c_str()));
         ::signal(SIGPIPE, SIG_DFL);
         char option[] = "--web-session=3";
+        // execv's argument vector is not const for C's sake; nothing writes to it.
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
         char* args[] = {const_cast<char*>(program.c_str()), option, nullptr};
         ::execv(program.c_str(), args);
         ::_exit(127);

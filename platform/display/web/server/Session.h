@@ -72,7 +72,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_finished = false;
     boost::asio::posix::stream_descriptor m_pipe;
     display::web::PacketReader m_reader;
-    char m_buffer[16384];
+    char m_buffer[16384]{};
     std::deque<std::string> m_writes;
     std::shared_ptr<Peer> m_peer;
     boost::asio::steady_timer m_reattachTimer;

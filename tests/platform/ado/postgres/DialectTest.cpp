@@ -105,11 +105,27 @@ TEST(PostgresServerAddress, ReadsHostAndPort) {
         EXPECT_EQ(address.host, c.host) << text::ToUtf8(c.server);
         EXPECT_EQ(address.port, c.port) << text::ToUtf8(c.server);
     }
-    for (const wchar_t* bad :
-         {L"postgresql://", L"", L"db:", L"db:0", L"db:65536", L"db:54x", L"db:-1", L"db:123456",
-          L"[::1", L"[::1]x", L"[]:5432", L"[::1]:", L"postgresql://user@db", L"db/test",
-          L"db:5432/test", L"db?sslmode=disable", L"a,b", L"db name", L":5432",
-          L"postgresql://user:pw-said@db", L"u:pw-said@db:5432"}) {
+    for (const wchar_t* bad : {L"postgresql://",
+                               L"",
+                               L"db:",
+                               L"db:0",
+                               L"db:65536",
+                               L"db:54x",
+                               L"db:-1",
+                               L"db:123456",
+                               L"[::1",
+                               L"[::1]x",
+                               L"[]:5432",
+                               L"[::1]:",
+                               L"postgresql://user@db",
+                               L"db/test",
+                               L"db:5432/test",
+                               L"db?sslmode=disable",
+                               L"a,b",
+                               L"db name",
+                               L":5432",
+                               L"postgresql://user:pw-said@db",
+                               L"u:pw-said@db:5432"}) {
         ServerAddress address;
         std::string error;
         EXPECT_FALSE(ParseServerAddress(bad, address, error)) << text::ToUtf8(bad);

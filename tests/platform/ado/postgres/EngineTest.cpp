@@ -18,8 +18,8 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/postgres/PostgresEngine.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
 

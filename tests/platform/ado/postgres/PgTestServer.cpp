@@ -101,10 +101,10 @@ bool TestSchema::Psql(const std::string& sql) const {
     testing_support::ChildOptions options;
     options.input = sql;
     options.env = {std::string("PGPASSWORD=") + (password != nullptr ? password : "")};
-    return testing_support::RunChild({"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h",
-                                      "127.0.0.1", "-p", Port(), "-U",
-                                      user != nullptr ? user : "", "-d", "test"},
-                                     options)
+    return testing_support::RunChild(
+               {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", "127.0.0.1", "-p", Port(), "-U",
+                user != nullptr ? user : "", "-d", "test"},
+               options)
         .Succeeded();
 }
 

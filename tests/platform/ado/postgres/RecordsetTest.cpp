@@ -6,8 +6,8 @@
 
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Idle.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
 

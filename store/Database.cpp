@@ -3,11 +3,11 @@
 #include <string>
 
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/Assert.h"
 #include "platform/framework/InitOrder.h"
 #include "platform/shell/Shell.h"
+#include "platform/text/Utf8.h"
 #include "store/ConnectionString.h"
 #include "store/FieldValue.h"
 #include "store/Settings.h"
@@ -29,7 +29,8 @@ bool HoldsNul(const CString& str) {
 }  // namespace
 
 void ReportError(HRESULT hr) {
-    if (SUCCEEDED(hr))
+    // A call the user stopped by closing the program has nothing to tell them.
+    if (SUCCEEDED(hr) || hr == ADO_E_OPERATIONCANCELLED)
         return;
     CString strError;
     strError.Format(L"%x", static_cast<unsigned>(hr));

@@ -9,7 +9,12 @@
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
-enum CursorTypeEnum : LONG { adOpenForwardOnly = 0, adOpenKeyset = 1, adOpenDynamic = 2, adOpenStatic = 3 };
+enum CursorTypeEnum : LONG {
+    adOpenForwardOnly = 0,
+    adOpenKeyset = 1,
+    adOpenDynamic = 2,
+    adOpenStatic = 3
+};
 enum LockTypeEnum : LONG { adLockReadOnly = 1, adLockPessimistic = 2, adLockOptimistic = 3 };
 enum CommandTypeEnum : LONG { adCmdText = 1, adCmdTable = 2, adCmdUnknown = 8 };
 enum ConnectOptionEnum : LONG { adConnectUnspecified = -1 };
@@ -20,7 +25,7 @@ struct Field : IDispatch {
     // a BLOB, text cut at the size bound).
     virtual HRESULT get_Value(VARIANT* value) = 0;
 
-protected:
+  protected:
     ~Field() = default;
 };
 
@@ -29,7 +34,7 @@ struct Fields : IDispatch {
     // Index: a VT_I4 zero-based column position.
     virtual HRESULT get_Item(VARIANT index, Field** field) = 0;
 
-protected:
+  protected:
     ~Fields() = default;
 };
 
@@ -44,7 +49,7 @@ struct Connection : IDispatch {
     virtual HRESULT CommitTrans() = 0;
     virtual HRESULT RollbackTrans() = 0;
 
-protected:
+  protected:
     ~Connection() = default;
 };
 
@@ -60,7 +65,7 @@ struct Recordset : IDispatch {
     virtual HRESULT get_State(LONG* state) = 0;
     virtual HRESULT get_Fields(Fields** fields) = 0;
 
-protected:
+  protected:
     ~Recordset() = default;
 };
 

@@ -3,15 +3,18 @@
 #include <cstdio>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/diagnostics/Log.h"
 
 namespace ado {
 namespace {
+// The code in hexadecimal, as the user is shown it, with its name from the table.
 std::string Hex(HRESULT code) {
     char text[16];
     std::snprintf(text, sizeof text, "%x", static_cast<unsigned>(code));
-    return text;
+    const FailureCode* row = FindFailureCode(code);
+    return row ? std::string(text) + " (" + std::string(row->name) + ")" : std::string(text);
 }
 }  // namespace
 

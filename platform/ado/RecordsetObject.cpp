@@ -2,15 +2,22 @@
 
 #include "platform/ado/Failure.h"
 #include "platform/ado/FieldObjects.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/com/ErrorInfo.h"
 
 namespace ado {
 namespace {
 HRESULT Closed(std::string_view call) {
-    return ComponentFailure(call, ADO_E_OBJECTCLOSED, "operation is not allowed when the recordset is closed");
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                            "operation is not allowed when the recordset is closed");
+}
+HRESULT Cancelled(std::string_view call) {
+    return ComponentFailure(call, ADO_E_OPERATIONCANCELLED,
+                            "stopped: the user asked to close the program");
 }
 HRESULT NoRecord(std::string_view call) {
-    return ComponentFailure(call, ADO_E_NOCURRENTRECORD, "either BOF or EOF is true: there is no current row");
+    return ComponentFailure(call, ADO_E_NOCURRENTRECORD,
+                            "either BOF or EOF is true: there is no current row");
 }
 }  // namespace
 
@@ -46,7 +53,8 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     if (m_cursor)
         return ComponentFailure(call, DB_E_OBJECTOPEN, "the recordset is already open");
     if (source.vt != VT_BSTR) {
-        return ComponentFailure(call, ADO_E_INVALIDARGUMENT, "the source must be the statement text");
+        return ComponentFailure(call, ADO_E_INVALIDARGUMENT,
+                                "the source must be the statement text");
     }
     // Only a Connection of this component can run statements; anything else (another
     // class registered under the id, a connection string) is refused.
@@ -55,8 +63,9 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
         connection = dynamic_cast<ConnectionObject*>(activeConnection.pdispVal);
     }
     if (connection == nullptr || connection->OpenSession() == nullptr) {
-        return ComponentFailure(call, ADO_E_INVALIDCONNECTION,
-                    "the active connection is not an open connection of this component");
+        return ComponentFailure(
+            call, ADO_E_INVALIDCONNECTION,
+            "the active connection is not an open connection of this component");
     }
     std::unique_ptr<Cursor> rows;
     const std::wstring statement(com::View(source.bstrVal));
@@ -101,6 +110,8 @@ HRESULT RecordsetObject::MoveNext() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_eof)
         return NoRecord(call);
     bool onRow = false;
@@ -116,6 +127,8 @@ HRESULT RecordsetObject::MovePrevious() {
     com::ClearErrorInfo();
     if (!m_cursor)
         return Closed(call);
+    if (CancelRequested())
+        return Cancelled(call);
     if (m_bof)
         return NoRecord(call);
     bool onRow = false;

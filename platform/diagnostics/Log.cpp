@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/diagnostics/UserFolders.h"
+#include "platform/text/Utf8.h"
 
 namespace diag {
 namespace {
@@ -21,6 +22,7 @@ struct State {
     std::string last;
     std::size_t repeats = 0;
     bool flushAtExit = false;
+    std::string tag;
 };
 // Never destroyed: the store's teardown, itself a static object, still writes entries.
 State& TheState() {
@@ -115,11 +117,9 @@ std::filesystem::path LogPath() {
 void Write(std::string_view source, std::string_view text) {
     State& state = TheState();
     std::lock_guard guard(state.lock);
-    std::string body = std::string(source) + ": " + std::string(text);
-    for (char& c : body) {
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = ' ';
-    }
+    // One line, and nothing in it a terminal showing the log would obey.
+    std::string body = (state.tag.empty() ? "" : "[" + state.tag + "] ") +
+                       text::ToPrintable(std::string(source) + ": " + std::string(text));
     if (body == state.last) {
         ++state.repeats;
         return;
@@ -138,6 +138,12 @@ void Flush() {
     std::lock_guard guard(state.lock);
     FlushRepeats(state);
     state.last.clear();
+}
+
+void SetTag(std::string tag) {
+    State& state = TheState();
+    std::lock_guard guard(state.lock);
+    state.tag = std::move(tag);
 }
 
 Sink SetSink(Sink sink) {

@@ -31,6 +31,10 @@ Sink SetSink(Sink sink);
 // Empty when the user has no home (then nothing is written).
 std::filesystem::path LogPath();
 
+// A tag put before every later entry's source (a web session's id), so the entries of
+// programs sharing the log can be told apart. Empty: none.
+void SetTag(std::string tag);
+
 // Installs a capturing sink for the lifetime of the object.
 class Capture {
   public:

@@ -7,7 +7,8 @@ struct Holder {
     std::unique_ptr<Display> current;
     bool failed = false;
     ~Holder() {
-        if (current) current->Restore();
+        if (current)
+            current->Restore();
     }
 };
 Holder& TheHolder() {
@@ -30,9 +31,14 @@ Display* CurrentDisplay() {
     return holder.current.get();
 }
 
+Display* MadeDisplay() {
+    return TheHolder().current.get();
+}
+
 void ResetDisplay() {
     Holder& holder = TheHolder();
-    if (holder.current) holder.current->Restore();
+    if (holder.current)
+        holder.current->Restore();
     holder.current.reset();
     holder.failed = false;
 }

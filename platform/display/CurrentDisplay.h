@@ -13,6 +13,8 @@ using DisplayFactory = std::function<std::unique_ptr<Display>()>;
 void SetDisplayFactory(DisplayFactory factory);
 // Makes the display on the first call; nullptr when no factory is set or it failed.
 Display* CurrentDisplay();
+// The display if it has been made; never makes one.
+Display* MadeDisplay();
 // Restores and destroys the current display (at exit); the next CurrentDisplay() makes
 // a new one.
 void ResetDisplay();

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display/Scene.h"
+
 namespace display {
 
 // What a cell shows, by meaning; each display maps roles to colours or, without colour,
@@ -152,7 +154,8 @@ struct InputEvent {
     char32_t ch = 0;  // Key::Char; a control letter comes as 'a'..'z' with ModCtrl
     std::uint8_t modifiers = ModNone;
     MouseButton button = MouseButton::Left;
-    int x = 0, y = 0;     // cell of a mouse event
+    int x = 0, y = 0;     // cell of a mouse event (dialog units when `units`)
+    bool units = false;   // a display that places controls by dialog units
     Size size;            // Resize
     std::u32string text;  // Paste
 
@@ -197,6 +200,9 @@ class Display {
     // A monotonic clock; the scripted display's clock moves only when its script says.
     virtual std::chrono::milliseconds Now() const = 0;
     virtual void Beep() = 0;
+    // A display that draws real controls is shown scenes instead of frames.
+    virtual bool WantsScene() const { return false; }
+    virtual void PresentScene(const Scene&) {}
     // Puts the real screen back as it was (the terminal on exit or on a fatal signal).
     virtual void Restore() {}
 };

@@ -2,6 +2,7 @@
 #include <cwchar>
 
 #include "platform/display/Display.h"
+#include "platform/text/Utf8.h"
 
 namespace display {
 namespace {
@@ -26,13 +27,7 @@ int TableWidth(char32_t c) {
 }  // namespace
 
 char32_t Printable(char32_t c) {
-    if (c < 0x20)
-        return 0x2400 + c;
-    if (c == 0x7F)
-        return 0x2421;
-    if (c >= 0x80 && c < 0xA0)
-        return 0xFFFD;
-    return c;
+    return text::Printable(c);
 }
 
 int CharWidth(char32_t c) {

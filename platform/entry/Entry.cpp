@@ -6,20 +6,26 @@
 
 #include <unistd.h>
 
+#include <charconv>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/Cancel.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
 #include "platform/display/terminal/Signals.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/display/terminal/TerminalType.h"
+#include "platform/display/web/WebDisplay.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
+#include "platform/framework/ModalLoop.h"
 #include "platform/framework/ModuleSetup.h"
 #include "platform/framework/WinMain.h"
 #include "platform/text/Codeset.h"
@@ -38,7 +44,64 @@ void Print(std::FILE* stream, const std::string& text) {
     std::fflush(stream);
 }
 
+constexpr std::string_view kSessionOption = "--web-session=";
+
+bool IsWebOption(std::string_view arg) {
+    return arg == "--web" || arg.starts_with("--web=");
+}
+
+// The web server is a program of its own beside this one: it must never build this
+// program's static objects (the store connects while it is built).
+[[noreturn]] void ExecServer(int argc, char** argv) {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) {
+        Print(stderr, "quendrix: cannot find its own program file\n");
+        std::exit(kExitCannotStart);
+    }
+    self[n] = '\0';
+    std::string dir(self);
+    dir.erase(dir.rfind('/'));
+    const std::string candidates[] = {dir + "/quendrix-web",
+                                      dir + "/../libexec/quendrix/quendrix-web"};
+    std::string program = std::string("--program=") + self;
+    for (const std::string& server : candidates) {
+        if (::access(server.c_str(), X_OK) != 0)
+            continue;
+        std::vector<char*> args{const_cast<char*>(server.c_str()), program.data()};
+        for (int i = 1; i < argc; ++i)
+            args.push_back(argv[i]);
+        args.push_back(nullptr);
+        ::execv(server.c_str(), args.data());
+    }
+    Print(stderr, "quendrix: the web server (quendrix-web) is not installed beside " +
+                      std::string(self) + "\n");
+    std::exit(kExitCannotStart);
+}
+
+// A session of the web server: the program runs on the browser's display, whose pipe
+// to the server is the descriptor given. Answers false when this is no session.
+bool TakeSessionOption(int argc, char** argv) {
+    if (argc != 2 || argv[1] == nullptr || !std::string_view(argv[1]).starts_with(kSessionOption))
+        return false;
+    const std::string_view value = std::string_view(argv[1]).substr(kSessionOption.size());
+    int fd = -1;
+    const char* end = value.data() + value.size();
+    if (value.empty() || std::from_chars(value.data(), end, fd).ptr != end || fd < 3) {
+        Print(stderr, "quendrix: bad session descriptor\n");
+        std::exit(kExitUsage);
+    }
+    const char* id = std::getenv("QUENDRIX_SESSION");
+    diag::SetTag(std::string("session ") + (id != nullptr ? id : "?"));
+    display::SetDisplayFactory([fd] { return display::web::MakeWebDisplay(fd); });
+    return true;
+}
+
 void TakeOptions(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] != nullptr && IsWebOption(argv[i]))
+            ExecServer(argc, argv);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i] != nullptr ? argv[i] : "";
         if (arg == "--help" || arg == "-h") {
@@ -87,6 +150,12 @@ std::unique_ptr<display::Display> MakeDisplay() {
 }
 
 void EarlyEntry(int argc, char** argv, char**) {
+    if (TakeSessionOption(argc, argv)) {
+        SetCharacterType();
+        ado::RegisterClasses();
+        afx::InitializeModule();
+        return;
+    }
     // A command takes its own options, needs no terminal and shows no sheet: its
     // message boxes (a failed connection) go to standard error.
     if (argc > 1 && argv[1] != nullptr && entry::IsProgramCommand(argv[1])) {
@@ -104,6 +173,8 @@ void EarlyEntry(int argc, char** argv, char**) {
     CheckTerminal();
     SetCharacterType();
     ado::RegisterClasses();
+    // A listing that never ends still lets the user close the program.
+    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
     display::SetDisplayFactory(MakeDisplay);
     afx::InitializeModule();
 }

@@ -49,6 +49,8 @@ BOOL CDialog::CreateFromTemplate(CWnd* pParent) {
         window.Create(item.windowClass, item.text, item.style,
                       RECT{cells.x, cells.y, cells.Right(), cells.Bottom()}, nullptr,
                       static_cast<UINT>(item.id));
+        window.SetTemplateUnits(afx::Rect{item.x, item.y, item.cx, item.cy}.Offset(
+            inset * afx::kDialogUnitsPerCellX, inset * afx::kDialogUnitsPerCellY));
         afx::WindowSystem::Link(window, this, std::move(control));
         window.OnControlCreated();
     }
@@ -118,6 +120,11 @@ bool CDialog::PreTranslateInput(const display::InputEvent& event) {
         return true;
     }
     return false;
+}
+
+void CDialog::Describe(display::SceneNode& node) const {
+    node.kind = GetParent() ? "page" : "dialog";
+    node.text = GetTextHook();
 }
 
 void CDialog::PaintCells(afx::Painter& painter) {

@@ -38,6 +38,7 @@ class CDialog : public CWnd {
     void LayoutTopLevel(display::Size screen) override;
     bool PreTranslateInput(const display::InputEvent& event) override;
     void PaintCells(afx::Painter& painter) override;
+    void Describe(display::SceneNode& node) const override;
 
   protected:
     virtual void DoDataExchange(CDataExchange* pDX);

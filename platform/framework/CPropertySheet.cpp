@@ -160,6 +160,11 @@ void CPropertySheet::LayoutTopLevel(display::Size screen) {
     m_chrome->Layout(width, pages.height);
 }
 
+void CPropertySheet::Describe(display::SceneNode& node) const {
+    node.kind = "sheet";
+    node.text = m_strCaption.Str();
+}
+
 void CPropertySheet::PaintCells(afx::Painter& painter) {
     const display::Style window{display::Role::Window};
     painter.Fill(window);

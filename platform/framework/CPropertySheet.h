@@ -48,6 +48,7 @@ class CPropertySheet : public CWnd {
     bool PreTranslateInput(const display::InputEvent& event) override;
     bool TakesActivation() const override { return true; }
     void PaintCells(afx::Painter& painter) override;
+    void Describe(display::SceneNode& node) const override;
 
   protected:
     LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;

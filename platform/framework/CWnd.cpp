@@ -38,6 +38,10 @@ CWnd::CWnd() = default;
 CWnd::~CWnd() {
     if (m_hWnd)
         DestroyWindow();
+    // A main window that never had a handle (its DoModal failed) is not forgotten by
+    // DestroyWindow; nothing may reach it after it is gone.
+    if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this)
+        app->m_pMainWnd = nullptr;
     for (CWnd* child : m_children)
         child->m_pParent = nullptr;
     m_children.clear();
@@ -252,6 +256,19 @@ afx::Rect CWnd::ScreenCellRect() const {
     return rect;
 }
 
+afx::Rect CWnd::UnitRect() const {
+    return m_hasUnits ? m_units : afx::CellsToDialogUnits(m_rect);
+}
+
+afx::Rect CWnd::ScreenUnitRect() const {
+    afx::Rect rect = UnitRect();
+    for (const CWnd* p = m_pParent; p; p = p->m_pParent) {
+        const afx::Rect origin = p->UnitRect();
+        rect = rect.Offset(origin.x, origin.y);
+    }
+    return rect;
+}
+
 void CWnd::GetWindowRect(LPRECT lpRect) const {
     if (!lpRect)
         return;
@@ -398,6 +415,8 @@ std::optional<POINT> CWnd::ItemCell(int) const {
     return std::nullopt;
 }
 
+void CWnd::Describe(display::SceneNode&) const {}
+
 void CWnd::LayoutTopLevel(display::Size) {}
 
 bool CWnd::PreTranslateInput(const display::InputEvent&) {
@@ -417,6 +436,5 @@ LRESULT CWnd::NotifyParent(NMHDR& header) {
     header.idFrom = static_cast<UINT_PTR>(m_nID);
     if (!m_pParent)
         return 0;
-    return m_pParent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_nID),
-                                  PointerParam(&header));
+    return m_pParent->SendMessage(WM_NOTIFY, static_cast<WPARAM>(m_nID), PointerParam(&header));
 }

@@ -41,6 +41,7 @@
 //    used to open a menu at a row from the keyboard and by the test driver.
 //  - NotifyParentCommand(BN_CLICKED) sends WM_COMMAND to the parent;
 //    NotifyParent(header) fills the header's hwndFrom and idFrom and sends WM_NOTIFY.
+//  - Describe(node): the kind and contents a display of real controls shows (Scene.h).
 //  - Dialog units to cells: afx::DialogUnitsToCells and afx::PixelsToCells (Layout.h).
 
 #include <memory>
@@ -135,6 +136,11 @@ class CWnd : public CCmdTarget {
     afx::Rect CellRect() const { return m_rect; }  // relative to the parent
     afx::Rect ScreenCellRect() const;
     void SetCellRect(const afx::Rect& rect) { m_rect = rect; }
+    // Dialog units, relative to the parent: a template's own rectangle when the window
+    // came from one, otherwise its cells in dialog units.
+    afx::Rect UnitRect() const;
+    afx::Rect ScreenUnitRect() const;
+    void SetTemplateUnits(const afx::Rect& units) { m_units = units, m_hasUnits = true; }
     // Every frame is drawn afresh; this only asks for a frame soon.
     void Invalidate(BOOL bErase = TRUE);
     void UpdateWindow() {}
@@ -164,6 +170,9 @@ class CWnd : public CCmdTarget {
     virtual void SetTextHook(std::wstring_view text) { m_text.assign(text); }
     virtual std::wstring GetTextHook() const { return m_text; }
     virtual std::optional<POINT> ItemCell(int index) const;
+    // What a display of real controls shows for this window: the framework has filled
+    // the id, rectangle, focus and disabled look; a control sets its kind and contents.
+    virtual void Describe(display::SceneNode& node) const;
 
     // ---- Top-level hooks (sheets, message boxes, menus; the framework's own) ----
     // Places a top-level window on a screen of `screen` cells.
@@ -192,6 +201,8 @@ class CWnd : public CCmdTarget {
     DWORD m_dwStyle = 0;
     std::wstring m_text;
     afx::Rect m_rect;
+    afx::Rect m_units;
+    bool m_hasUnits = false;
     CWnd* m_pParent = nullptr;
     std::vector<CWnd*> m_children;                       // in creation (and tab) order
     std::vector<std::unique_ptr<CWnd>> m_ownedChildren;  // made by the framework

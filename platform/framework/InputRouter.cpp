@@ -84,36 +84,39 @@ void InputRouter::MoveFocus(bool backwards) {
         WindowSystem::Get().SetFocus(next, FocusReason::Dialog);
 }
 
-void InputRouter::Deliver(CWnd& window, MouseInput::Kind kind, int x, int y,
+void InputRouter::Deliver(CWnd& window, MouseInput::Kind kind, const InputEvent& at,
                           display::MouseButton button, bool afterHold) {
-    const Rect rect = window.ScreenCellRect();
+    const LocalPoint local = LocalCell(window, at.x, at.y, at.units);
     MouseInput input;
     input.kind = kind;
-    input.x = x - rect.x;
-    input.y = y - rect.y;
+    input.x = local.cell.x;
+    input.y = local.cell.y;
     input.button = button;
-    input.inside = rect.Contains(x, y);
+    input.inside = local.inside;
     input.afterHold = afterHold;
     window.HandleMouse(input);
     WindowSystem::Get().Invalidate();
 }
 
 void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds now) {
-    if (m_top.PreTranslateInput(event))
+    // Top-level windows lay themselves out in cells; controls may be placed finer.
+    if (m_top.PreTranslateInput(InScreenCells(event)))
         return;
     WindowSystem& system = WindowSystem::Get();
     switch (event.type) {
         case InputEvent::Type::MousePress: {
             m_press = {};
-            CWnd* target = WindowAt(m_top, event.x, event.y);
+            m_press.units = event.units;
+            CWnd* target = WindowAt(m_top, event.x, event.y, event.units);
             if (!target || !target->IsWindowEnabled())
                 return;
             if (target->IsTabStop())
                 system.SetFocus(target, FocusReason::Mouse);
             if (!system.Alive(target))
                 return;
-            m_press = {true, target->m_hWnd, event.x, event.y, now, event.button, false, false};
-            Deliver(*target, MouseInput::Kind::Press, event.x, event.y, event.button, false);
+            m_press = {true,         target->m_hWnd, event.x, event.y,    now,
+                       event.button, false,          false,   event.units};
+            Deliver(*target, MouseInput::Kind::Press, event, event.button, false);
             if (event.button == display::MouseButton::Right)
                 FireHold();
             return;
@@ -126,10 +129,15 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
                 m_press = {};
                 return;
             }
-            if (event.x != m_press.x || event.y != m_press.y)
+            // A finger never keeps still to the dialog unit: only leaving the cell counts.
+            const InputEvent at = InScreenCells(event);
+            InputEvent pressed = event;
+            pressed.x = m_press.x;
+            pressed.y = m_press.y;
+            pressed = InScreenCells(pressed);
+            if (at.x != pressed.x || at.y != pressed.y)
                 m_press.moved = true;
-            Deliver(*target, MouseInput::Kind::Move, event.x, event.y, m_press.button,
-                    m_press.held);
+            Deliver(*target, MouseInput::Kind::Move, event, m_press.button, m_press.held);
             return;
         }
         case InputEvent::Type::MouseRelease: {
@@ -138,8 +146,7 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
             const Press press = m_press;
             m_press = {};
             if (CWnd* target = system.Lookup(press.window)) {
-                Deliver(*target, MouseInput::Kind::Release, event.x, event.y, press.button,
-                        press.held);
+                Deliver(*target, MouseInput::Kind::Release, event, press.button, press.held);
             }
             return;
         }
@@ -147,12 +154,12 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
         case InputEvent::Type::WheelDown: {
             const auto kind = event.type == InputEvent::Type::WheelUp ? MouseInput::Kind::WheelUp
                                                                       : MouseInput::Kind::WheelDown;
-            for (CWnd* w = WindowAt(m_top, event.x, event.y); w; w = w->GetParent()) {
-                const Rect rect = w->ScreenCellRect();
+            for (CWnd* w = WindowAt(m_top, event.x, event.y, event.units); w; w = w->GetParent()) {
+                const LocalPoint local = LocalCell(*w, event.x, event.y, event.units);
                 MouseInput input;
                 input.kind = kind;
-                input.x = event.x - rect.x;
-                input.y = event.y - rect.y;
+                input.x = local.cell.x;
+                input.y = local.cell.y;
                 if (w->IsWindowEnabled() && w->HandleMouse(input))
                     break;
                 if (w == &m_top)
@@ -188,9 +195,9 @@ void InputRouter::FireHold() {
         return;
     }
     m_press.held = true;
-    const Rect rect = target->ScreenCellRect();
+    const LocalPoint local = LocalCell(*target, m_press.x, m_press.y, m_press.units);
     const unsigned before = system.modalRuns;
-    target->HandleHold(POINT{m_press.x - rect.x, m_press.y - rect.y});
+    target->HandleHold(local.cell);
     // A menu opened by the hold took the rest of the gesture, release included.
     if (system.modalRuns != before)
         m_press = {};

@@ -31,8 +31,8 @@ class InputRouter {
     void HandlePaste(const display::InputEvent& event);
     void HandleMouse(const display::InputEvent& event, std::chrono::milliseconds now);
     void MoveFocus(bool backwards);
-    void Deliver(CWnd& window, MouseInput::Kind kind, int x, int y, display::MouseButton button,
-                 bool afterHold);
+    void Deliver(CWnd& window, MouseInput::Kind kind, const display::InputEvent& at,
+                 display::MouseButton button, bool afterHold);
     void FireHold();
 
     struct Press {
@@ -43,6 +43,7 @@ class InputRouter {
         display::MouseButton button = display::MouseButton::Left;
         bool moved = false;
         bool held = false;
+        bool units = false;  // x and y are dialog units
     };
     CWnd& m_top;
     Press m_press;

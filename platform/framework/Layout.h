@@ -38,5 +38,15 @@ inline constexpr int kPixelsPerCell = 6;
 Rect DialogUnitsToCells(int x, int y, int cx, int cy);
 // Widths given in pixels (list columns), at least one cell.
 int PixelsToCells(int pixels);
+// The other way, for windows the framework lays out in cells itself (the sheet's parts,
+// message boxes, menus, the rows of a list).
+inline Rect CellsToDialogUnits(const Rect& cells) {
+    return {cells.x * kDialogUnitsPerCellX, cells.y * kDialogUnitsPerCellY,
+            cells.width * kDialogUnitsPerCellX, cells.height * kDialogUnitsPerCellY};
+}
+// The cell a dialog-unit offset falls in (negative offsets fall before the first).
+inline int UnitsToCell(int units, int perCell) {
+    return units >= 0 ? units / perCell : -((-units + perCell - 1) / perCell);
+}
 
 }  // namespace afx

@@ -23,6 +23,10 @@ class BoxButton : public CWnd {
         style.focused = GetFocus() == this;
         painter.Text(0, 0, kOk, style);
     }
+    void Describe(display::SceneNode& node) const override {
+        node.kind = "button";
+        node.text = L"OK";
+    }
     bool HandleMouse(const MouseInput& input) override {
         if (input.kind == MouseInput::Kind::Release && input.inside && !input.afterHold &&
             GetParent()) {
@@ -78,6 +82,12 @@ class MessageBoxWindow : public CWnd {
         for (std::size_t i = 0; i < m_lines.size(); ++i) {
             painter.Text(2, 2 + static_cast<int>(i), m_lines[i], style, painter.Width() - 4);
         }
+    }
+
+    void Describe(display::SceneNode& node) const override {
+        node.kind = "msgbox";
+        node.text = m_message;
+        node.items = {m_caption};
     }
 
     bool PreTranslateInput(const display::InputEvent& event) override {

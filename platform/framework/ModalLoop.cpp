@@ -1,7 +1,10 @@
 #include "platform/framework/ModalLoop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <deque>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "platform/com/Idle.h"
@@ -19,6 +22,18 @@ using display::InputEvent;
 
 // Input was refused since the screen last became too small (logged once per stretch).
 bool g_refusedWhileTooSmall = false;
+
+// Input read while the program was busy, for the next modal loop; whether a close request
+// is among it; and when the input was last looked at (at most every kBusyLook).
+std::deque<InputEvent> g_busyInput;
+int g_closesWaiting = 0;
+std::optional<std::chrono::milliseconds> g_lastBusyLook;
+constexpr std::chrono::milliseconds kBusyLook{50};
+constexpr std::chrono::milliseconds kBusyGrace{500};
+// When the modal loop last took input (the program has been busy since), if it has.
+std::optional<std::chrono::milliseconds> g_busySince;
+// A wait of no time answers at once without reading; the shortest real one reads.
+constexpr std::chrono::milliseconds kBusyWait{1};
 
 // A message box needs about this much before any sheet is there.
 constexpr display::Size kSmallestScreen{20, 6};
@@ -53,7 +68,21 @@ void PaintTooSmall(display::Frame& frame) {
     }
 }
 
+void RenderScene(display::Display& display) {
+    WindowSystem& system = WindowSystem::Get();
+    display::Scene scene;
+    for (ModalFrame* modal : system.Modal()) {
+        if (system.Alive(modal->window))
+            DescribeTree(*modal->window, scene);
+    }
+    display.PresentScene(scene);
+}
+
 void Render(display::Display& display) {
+    if (display.WantsScene()) {
+        RenderScene(display);
+        return;
+    }
     WindowSystem& system = WindowSystem::Get();
     display::Frame frame(display.GetSize());
     for (display::Cell& cell : frame.cells)
@@ -96,6 +125,10 @@ bool IsCloseKey(const InputEvent& event) {
         return true;
     return event.key == display::Key::Char && (event.ch == U'q' || event.ch == U'Q') &&
            (event.modifiers & display::ModCtrl);
+}
+
+bool IsCloseRequest(const InputEvent& event) {
+    return IsCloseKey(event) || event.type == InputEvent::Type::Hangup;
 }
 
 // Ctrl+Q and F10 close the sheet even while a popup or a message box stands over it: those
@@ -169,6 +202,30 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
 
 }  // namespace
 
+bool CloseAskedWhileBusy() {
+    if (g_closesWaiting > 0)
+        return true;
+    display::Display* display = display::MadeDisplay();
+    if (!display)
+        return false;
+    // Only work that has kept the program from its input for a while is looked into:
+    // everyday store calls end long before, and their input waits for the loop as ever.
+    const std::chrono::milliseconds now = display->Now();
+    if (!g_busySince)
+        g_busySince = now;  // busy before any modal loop ran (the sheet's first page)
+    if (now - *g_busySince < kBusyGrace)
+        return false;
+    if (g_lastBusyLook && now - *g_lastBusyLook < kBusyLook)
+        return false;
+    g_lastBusyLook = now;
+    while (const std::optional<InputEvent> event = display->WaitInput(kBusyWait)) {
+        g_busyInput.push_back(*event);
+        if (IsCloseRequest(*event))
+            ++g_closesWaiting;
+    }
+    return g_closesWaiting > 0;
+}
+
 display::Size MinimumScreenSize() {
     display::Size needed = kSmallestScreen;
     WindowSystem& system = WindowSystem::Get();
@@ -221,7 +278,16 @@ int RunModalLoop(CWnd& window, int cancelResult) {
             timeout = std::max(std::chrono::milliseconds{0}, *deadline - display->Now());
         }
         com::RunIdleTasks();
-        const std::optional<InputEvent> event = display->WaitInput(timeout);
+        std::optional<InputEvent> event;
+        if (!g_busyInput.empty()) {
+            event = g_busyInput.front();
+            g_busyInput.pop_front();
+            if (IsCloseRequest(*event))
+                --g_closesWaiting;
+        } else {
+            event = display->WaitInput(timeout);
+        }
+        g_busySince = display->Now();
         if (!event) {
             router.TimeReached(display->Now());
             continue;

@@ -19,6 +19,12 @@ bool IsInModalLoop(const CWnd& window);
 // The windows of the running modal loops, the outermost first.
 std::vector<CWnd*> ModalWindows();
 
+// For work that runs long outside any wait for input (a listing that never ends): looks
+// at the input now and then, without waiting, and answers true from when the user asked
+// to close (Ctrl+Q, F10) or the input went, until the next modal loop takes that request.
+// Everything read is kept, in order, for the next modal loop.
+bool CloseAskedWhileBusy();
+
 // The smallest screen the running windows are shown whole on (what the sheet and its key
 // line need, at least a small box); below it a notice asks for more room.
 display::Size MinimumScreenSize();

@@ -68,6 +68,22 @@ class PopupMenuWindow : public CWnd {
         }
     }
 
+    void Describe(display::SceneNode& node) const override {
+        node.kind = "menu";
+        node.active = m_highlight;
+        const Rect cells = CellRect();
+        for (std::size_t i = 0; i < m_items.size(); ++i) {
+            const CMenu::Item& item = m_items[i];
+            node.items.push_back(item.text);
+            node.flags.push_back((item.flags & MF_SEPARATOR)                ? 2
+                                 : (item.flags & (MF_GRAYED | MF_DISABLED)) ? 1
+                                                                            : 0);
+            node.parts.push_back(
+                {kDialogUnitsPerCellX, (1 + static_cast<int>(i)) * kDialogUnitsPerCellY,
+                 std::max(0, cells.width - 2) * kDialogUnitsPerCellX, kDialogUnitsPerCellY});
+        }
+    }
+
     bool PreTranslateInput(const InputEvent& event) override {
         switch (event.type) {
             case InputEvent::Type::Key:

@@ -11,6 +11,11 @@ constexpr std::wstring_view kCloseBox = L"[×]";
 constexpr std::wstring_view kKeyboardMark = L"⌨";
 constexpr std::wstring_view kKeys = L" Tab Move  Alt+1-3 Page  Ctrl+Q Quit";
 
+display::UnitRect Units(const Rect& cells) {
+    const Rect units = CellsToDialogUnits(cells);
+    return {units.x, units.y, units.width, units.height};
+}
+
 std::wstring TabLabel(const CPropertySheet& sheet, int index) {
     const CPropertyPage* page = sheet.GetPage(index);
     const std::wstring caption = page ? page->GetCaption().Str() : std::wstring();
@@ -34,6 +39,13 @@ class SheetCaption : public CWnd {
         if (WindowSystem::Get().inputPanelButton)
             painter.Text(CloseBoxX() - 2, 0, kKeyboardMark, caption);
         painter.Text(CloseBoxX(), 0, kCloseBox, {display::Role::CaptionButton});
+    }
+
+    void Describe(display::SceneNode& node) const override {
+        node.kind = "caption";
+        node.text = m_sheet.GetTitle().Str();
+        node.parts.push_back(Units({CloseBoxX(), 0, static_cast<int>(kCloseBox.size()), 1}));
+        node.flags.push_back(WindowSystem::Get().inputPanelButton ? 1 : 0);
     }
 
     bool HandleMouse(const MouseInput& input) override {
@@ -82,6 +94,17 @@ class TabStrip : public CWnd {
             const bool active = i == m_sheet.GetActiveIndex();
             painter.Text(x, 0, TabLabel(m_sheet, i),
                          {active ? display::Role::ActiveTab : display::Role::Tab}, w);
+        }
+    }
+
+    void Describe(display::SceneNode& node) const override {
+        node.kind = "tabs";
+        node.active = m_sheet.GetActiveIndex();
+        for (int i = 0; i < m_sheet.GetPageCount(); ++i) {
+            const CPropertyPage* page = m_sheet.GetPage(i);
+            node.items.push_back(page ? page->GetCaption().Str() : std::wstring());
+            const auto [x, w] = TabSpan(i);
+            node.parts.push_back(Units({x, 0, w, 1}));
         }
     }
 

@@ -65,6 +65,8 @@ void WindowSystem::Substitute(CWnd& original, CWnd& replacement) {
     replacement.m_nID = original.m_nID;
     replacement.m_dwStyle = original.m_dwStyle;
     replacement.m_rect = original.m_rect;
+    replacement.m_units = original.m_units;
+    replacement.m_hasUnits = original.m_hasUnits;
     replacement.m_pParent = parent;
     m_windows[replacement.m_hWnd] = &replacement;
     if (parent)
@@ -140,17 +142,62 @@ ModalFrame* WindowSystem::FrameOf(const CWnd& window) const {
     return nullptr;
 }
 
-CWnd* WindowAt(CWnd& root, int x, int y) {
+CWnd* WindowAt(CWnd& root, int x, int y, bool units) {
     if (!(root.GetStyle() & WS_VISIBLE))
         return nullptr;
-    if (!root.ScreenCellRect().Contains(x, y))
+    if (!(units ? root.ScreenUnitRect() : root.ScreenCellRect()).Contains(x, y))
         return nullptr;
     const auto& children = root.Children();
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
-        if (CWnd* hit = WindowAt(**it, x, y))
+        if (CWnd* hit = WindowAt(**it, x, y, units))
             return hit;
     }
     return &root;
+}
+
+LocalPoint LocalCell(const CWnd& window, int x, int y, bool units) {
+    if (!units) {
+        const Rect rect = window.ScreenCellRect();
+        return {POINT{x - rect.x, y - rect.y}, rect.Contains(x, y)};
+    }
+    const Rect rect = window.ScreenUnitRect();
+    return {POINT{UnitsToCell(x - rect.x, kDialogUnitsPerCellX),
+                  UnitsToCell(y - rect.y, kDialogUnitsPerCellY)},
+            rect.Contains(x, y)};
+}
+
+display::InputEvent InScreenCells(display::InputEvent event) {
+    if (event.units) {
+        event.x = UnitsToCell(event.x, kDialogUnitsPerCellX);
+        event.y = UnitsToCell(event.y, kDialogUnitsPerCellY);
+        event.units = false;
+    }
+    return event;
+}
+
+namespace {
+void DescribeInto(const CWnd& window, std::uint64_t parent, display::Scene& scene) {
+    if (!(window.GetStyle() & WS_VISIBLE) || !window.m_hWnd)
+        return;
+    display::SceneNode node;
+    node.id = reinterpret_cast<std::uintptr_t>(window.m_hWnd);
+    node.parent = parent;
+    const Rect rect = window.ScreenUnitRect();
+    node.rect = {rect.x, rect.y, rect.width, rect.height};
+    node.focused = WindowSystem::Get().Focus() == &window;
+    node.disabled = !window.IsWindowEnabled();
+    window.Describe(node);
+    const std::uint64_t id = node.id;
+    const bool shown = !node.kind.empty();
+    if (shown)
+        scene.nodes.push_back(std::move(node));
+    for (const CWnd* child : window.Children())
+        DescribeInto(*child, shown ? id : parent, scene);
+}
+}  // namespace
+
+void DescribeTree(const CWnd& window, display::Scene& scene) {
+    DescribeInto(window, 0, scene);
 }
 
 bool IsInside(const CWnd* window, const CWnd* ancestor) {

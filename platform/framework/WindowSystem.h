@@ -82,8 +82,19 @@ class WindowSystem {
     std::vector<std::unique_ptr<CWnd>> m_graveyard;
 };
 
-// The deepest shown window of `root`'s tree under the screen cell, or nullptr.
-CWnd* WindowAt(CWnd& root, int x, int y);
+// The deepest shown window of `root`'s tree under the screen cell (or the point in dialog
+// units), or nullptr.
+CWnd* WindowAt(CWnd& root, int x, int y, bool units = false);
+// A screen point as the cell of `window` it falls in, and whether it lies inside it.
+struct LocalPoint {
+    POINT cell;
+    bool inside;
+};
+LocalPoint LocalCell(const CWnd& window, int x, int y, bool units);
+// A pointer event in screen cells, whatever its display measures in.
+display::InputEvent InScreenCells(display::InputEvent event);
+// Adds `window` and its shown children to `scene`.
+void DescribeTree(const CWnd& window, display::Scene& scene);
 // Whether `window` is `ancestor` or lies inside its tree.
 bool IsInside(const CWnd* window, const CWnd* ancestor);
 // The tab stops of `scope`'s tree, in creation order.

@@ -78,19 +78,21 @@ std::string ToUtf8(std::wstring_view text) {
     return out;
 }
 
+char32_t Printable(char32_t c) {
+    if (c < 0x20)
+        return 0x2400 + c;
+    if (c == 0x7F)
+        return 0x2421;
+    if (c >= 0x80 && c < 0xA0)
+        return kReplacement;
+    return c;
+}
+
 std::string ToPrintable(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c < 0x20) {
-            Append(out, 0x2400 + c);
-        } else if (c == 0x7F) {
-            Append(out, 0x2421);
-        } else {
-            out += ch;
-        }
-    }
+    for (wchar_t c : FromUtf8(utf8))
+        Append(out, Printable(static_cast<char32_t>(c)));
     return out;
 }
 }  // namespace text

@@ -14,7 +14,12 @@ std::wstring FromUtf8(std::string_view text);
 std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid = nullptr);
 // Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
-// Control characters replaced by visible marks (U+2400 block, DEL as U+2421), for text
-// that goes to a terminal or a single-line log entry.
+// What stands for a character wherever text reaches a terminal or a log line (the screen,
+// standard error, the diagnostics log): a C0 control as its mark in the U+2400 block, DEL
+// as U+2421, a C1 control (U+0080 to U+009F, which terminals obey as escapes) as U+FFFD;
+// any other character as itself.
+char32_t Printable(char32_t c);
+// UTF-8 text with every character mapped by Printable (invalid bytes become U+FFFD), for
+// text that goes to a terminal or a single-line log entry.
 std::string ToPrintable(std::string_view utf8);
 }  // namespace text

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the program icon, a clapperboard, as 16x16 and 32x32 palette PNGs (8 colours).
+"""Draws the program icon, a clapperboard, as 16x16, 32x32 and 192x192 (the web page's home-screen
+icon) palette PNGs (8 colours).
 
 Run once; the images are kept next to this script: python3 make-icons.py
 """
@@ -90,6 +91,6 @@ def png(pixels):
 
 
 if __name__ == "__main__":
-    for size in (16, 32):
+    for size in (16, 32, 192):
         with open(f"quendrix-{size}.png", "wb") as out:
             out.write(png(draw(size)))

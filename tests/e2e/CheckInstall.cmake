@@ -6,7 +6,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(file bin/quendrix share/man/man1/quendrix.1 share/applications/quendrix.desktop
+foreach(file bin/quendrix libexec/quendrix/quendrix-web share/man/man1/quendrix.1 share/applications/quendrix.desktop
         share/icons/hicolor/16x16/apps/quendrix.png share/icons/hicolor/32x32/apps/quendrix.png)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "not installed: ${file}")

@@ -465,7 +465,7 @@ TEST_P(PostgresStopTest, TheTableIsBeforeOrAfterAndTheUserIsTold) {
     // The program tells the failure with its code, and goes on. Each box goes with Enter;
     // the next one can look the same, so the log tells how many there were.
     ASSERT_TRUE(s.WaitForText("[ OK ]")) << s.Text();
-    EXPECT_TRUE(s.Find("80040e4c")) << "not the lost connection's code:\n" << s.Text();
+    EXPECT_TRUE(s.Find("80040e96")) << "not the lost connection's code:\n" << s.Text();
     for (int box = 0; box < 10 && s.Find("[ OK ]"); ++box) {
         s.Send(keys::Enter);
         ASSERT_TRUE(s.WaitForIdle()) << s.Text();

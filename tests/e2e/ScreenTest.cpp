@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 
 #include "tests/e2e/ProgramInTerminal.h"
@@ -53,12 +54,15 @@ TEST_F(ScreenTest, RedrawsAtOnceOnResizeAndAsksForMoreRoomWhenTooSmall) {
     EXPECT_FALSE(s.Find("Clear Fields")) << s.Text();
     // The notice wraps to any width: every word of it shows on 20 columns.
     s.Resize(20, 12);
-    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("this one is") && s.Find("20x12."); })) << s.Text();
-    EXPECT_TRUE(s.Find("Terminal too small") && s.Find("ignored.")) << s.Text();
+    // The whole notice, not only its first lines.
+    EXPECT_TRUE(s.WaitUntil([&] {
+        return s.Find("Terminal too small") && s.Find("20x12.") && s.Find("ignored.");
+    })) << s.Text();
     // An 80x24 terminal under a status line still shows the sheet whole.
     s.Resize(80, 23);
-    EXPECT_TRUE(s.WaitForText("Half typed")) << s.Text();
-    EXPECT_TRUE(s.Find("Ctrl+Q Quit")) << s.Text();
+    // The whole frame, not only its first rows.
+    EXPECT_TRUE(s.WaitUntil([&] { return s.Find("Half typed") && s.Find("Ctrl+Q Quit"); }))
+        << s.Text();
     EXPECT_FALSE(s.Find("Terminal too small")) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
@@ -147,6 +151,47 @@ TEST_F(ScreenTest, TheTerminalIsPutBackAfterCtrlQAndAfterAStopSignal) {
         }
         ExpectRestored(s);
     }
+}
+
+// Another program put a view over an endless series in place of the table: the first
+// listing never ends, yet Ctrl+Q and F10 still close the program, the terminal is put
+// back and the catalogue is as it was.
+TEST_F(ScreenTest, AListingThatNeverEndsStillClosesOnCtrlQAndF10) {
+    std::filesystem::create_directories(DataDir());
+    Sqlite3(
+        "CREATE VIEW Video AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT 'Movie ' || i AS sTitle, 'endless' AS sDesc, 1 AS nHour, 2 AS nMinute, "
+        "5.0 AS fRating FROM n;"
+        "CREATE TABLE Kept (x); INSERT INTO Kept VALUES ('still here');");
+    const std::string before = Sqlite3("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    ASSERT_NE(before.find("VIEW"), std::string::npos) << before;
+    for (const std::string_view key : {keys::CtrlQ, keys::F10}) {
+        SCOPED_TRACE(key == keys::CtrlQ ? "Ctrl+Q" : "F10");
+        auto session = Launch();
+        TerminalSession& s = *session;
+        // The terminal is set up just before the sheet lists its first page.
+        ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen(); })) << s.Text();
+        s.Send(key);
+        EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+        ExpectRestored(s);
+        EXPECT_EQ(Sqlite3("SELECT type, name, sql FROM sqlite_master ORDER BY name"), before);
+        EXPECT_EQ(Sqlite3("SELECT x FROM Kept"), "still here\n");
+    }
+}
+
+// The same when not even the first row ever comes (the query itself never returns).
+TEST_F(ScreenTest, AQueryThatNeverAnswersStillClosesOnCtrlQ) {
+    std::filesystem::create_directories(DataDir());
+    Sqlite3(
+        "CREATE VIEW Video AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+        "SELECT 'Movie ' || i AS sTitle, '' AS sDesc, 1 AS nHour, 2 AS nMinute, "
+        "5.0 AS fRating FROM n WHERE i < 0;");
+    auto session = Launch();
+    TerminalSession& s = *session;
+    ASSERT_TRUE(s.WaitUntil([&] { return s.AltScreen(); })) << s.Text();
+    s.Send(keys::CtrlQ);
+    EXPECT_EQ(DescribeStatus(s.WaitExit()), "exit 0");
+    ExpectRestored(s);
 }
 
 // The pid of the one child of `parent`.

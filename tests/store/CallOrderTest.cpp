@@ -133,14 +133,14 @@ const Case kCases[] = {
     // Construction and teardown.
     {"built and torn down", {}, 0, nullptr, Seq({kBuilt, kDownClosed})},
     {"connection fails: message, then report; teardown still closes",
-     {{"Connection.Open", DB_E_CANTCONNECT}},
+     {{"Connection.Open", DB_E_CANNOTCONNECT}},
      0,
      nullptr,
      Seq({{"create Connection", "create Recordset", "Connection.Open", kNoConnection, kAssert,
            "--"},
           kDownClosed})},
     {"never-opened connection whose Close fails",
-     {{"Connection.Open", DB_E_CANTCONNECT}, {"Connection.Close", ADO_E_OBJECTCLOSED}},
+     {{"Connection.Open", DB_E_CANNOTCONNECT}, {"Connection.Close", ADO_E_OBJECTCLOSED}},
      0,
      nullptr,
      {"create Connection", "create Recordset", "Connection.Open", kNoConnection, kAssert, "--",
@@ -510,12 +510,12 @@ const Case kCases[] = {
           kDownClosed}),
      {{42}}},
     {"failed delete, reported, answer false",
-     {{"Recordset.Open DELETE", DB_E_LOCKED}},
+     {{"Recordset.Open DELETE", ADO_E_RESOURCELOCKED}},
      1,
      Delete(0),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "Recordset.Open DELETE", "box 80040e4e",
+          {"Fields", "Item 0", "Value 0", "State", "Close", "Recordset.Open DELETE", "box 800a0e92",
            kAssert, "=> false"},
           kDownClosed})},
 };
@@ -630,7 +630,9 @@ TEST(StoreConnection, SettingsInTheStringPasswordNowhereElse) {
 
 TEST(StoreReportError, ShowsFailureCodesOnly) {
     testing_support::Recorders recorders;
-    for (HRESULT hr : {S_OK, S_FALSE, HRESULT{0x7fffffff}})
+    // A call the user stopped by closing the program is not shown either.
+    for (HRESULT hr :
+         {S_OK, S_FALSE, HRESULT{0x7fffffff}, DB_S_ERRORSOCCURRED, ADO_E_OPERATIONCANCELLED})
         ReportError(hr);
     EXPECT_TRUE(recorders.boxes.empty());
     for (HRESULT hr :

@@ -159,7 +159,7 @@ TEST_F(StoreFaultTest, LockedDatabaseFailsAfterTheWaitThenWorks) {
     ASSERT_EQ(sqlite3_open(m_file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_FALSE(db.AddMovie(Movie(L"Blocked")));
-    EXPECT_EQ(Joined(recorders.boxes), "[80040e4e]");
+    EXPECT_EQ(Joined(recorders.boxes), "[800a0e92]");
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
 

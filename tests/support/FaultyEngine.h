@@ -6,8 +6,8 @@
 // statement (prepare and run), stepping a cursor either way, reading a column, closing a
 // session. The failing call does nothing and answers the code the SQLite engine gives for
 // a realistic failure of that kind, with SQLite's message recorded as error info:
-//   open     SQLITE_CANTOPEN  DB_E_CANTCONNECT  "unable to open database file"
-//   execute  SQLITE_BUSY      DB_E_LOCKED       "database is locked"
+//   open     SQLITE_CANTOPEN  DB_E_CANNOTCONNECT  "unable to open database file"
+//   execute  SQLITE_BUSY      ADO_E_RESOURCELOCKED       "database is locked"
 //   step     SQLITE_IOERR     E_FAIL            "disk I/O error"
 //   column   SQLITE_NOMEM     E_OUTOFMEMORY     "out of memory"
 //   close    SQLITE_IOERR     E_FAIL            "disk I/O error"

@@ -10,9 +10,8 @@
 
 namespace ado::postgres {
 
-CapturedStderr::CapturedStderr() {
+CapturedStderr::CapturedStderr() : m_file(::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {
     std::fflush(stderr);
-    m_file = ::open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (m_file < 0)
         return;
     m_saved = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
@@ -34,7 +33,7 @@ CapturedStderr::~CapturedStderr() {
     std::string caught;
     char buffer[4096];
     ::lseek(m_file, 0, SEEK_SET);
-    for (ssize_t got; (got = ::read(m_file, buffer, sizeof buffer)) > 0 && caught.size() < 65536;)
+    for (ssize_t got = 0; (got = ::read(m_file, buffer, sizeof buffer)) > 0 && caught.size() < 65536;)
         caught.append(buffer, static_cast<std::size_t>(got));
     ::close(m_file);
     std::size_t start = 0;

@@ -74,7 +74,7 @@ HRESULT Complete(PGconn* conn, const ServerAddress& address) {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {
-            return Record(DB_E_CANTCONNECT, "connection to " + Where(address) +
+            return Record(DB_E_CANNOTCONNECT, "connection to " + Where(address) +
                                                 " timed out after " + std::to_string(timeout) +
                                                 " s");
         }

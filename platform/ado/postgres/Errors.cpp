@@ -44,11 +44,11 @@ HRESULT CodeForSqlState(std::string_view state) {
     if (family == "28")
         return DB_SEC_E_AUTH_FAILED;
     if (family == "08" || state == "57P01" || state == "57P02" || state == "57P03")
-        return DB_E_CONNECTIONLOST;
+        return DB_E_CANNOTCONNECT;
     if (state == "25006")
         return DB_E_READONLY;
     if (state == "55P03" || state == "40001" || state == "40P01")
-        return DB_E_LOCKED;
+        return ADO_E_RESOURCELOCKED;
     if (state == "53100")
         return STG_E_MEDIUMFULL;
     if (state == "53200")
@@ -62,7 +62,7 @@ HRESULT CodeForConnectFailure(const PGconn* conn, std::string_view message) {
     // 28000: no pg_hba.conf entry lets this login in; 28P01: wrong password.
     if (FindSqlState(message).substr(0, 2) == "28")
         return DB_SEC_E_AUTH_FAILED;
-    return DB_E_CANTCONNECT;
+    return DB_E_CANNOTCONNECT;
 }
 
 std::string OneLine(std::string_view message) {

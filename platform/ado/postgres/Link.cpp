@@ -66,9 +66,9 @@ void Link::Prepare() {
 
 HRESULT Link::Usable() {
     if (!m_conn)
-        return Record(DB_E_OBJECTCLOSED, "the connection is closed");
+        return Record(ADO_E_OBJECTCLOSED, "the connection is closed");
     if (m_lost)
-        return Record(DB_E_CONNECTIONLOST, "the connection to the server was lost");
+        return Record(DB_E_CANNOTCONNECT, "the connection to the server was lost");
     // Checked each time: a SET or the server's configuration can change it at any point.
     m_unsafeStrings = !StandardStrings(m_conn.get());
     if (m_unsafeStrings) {
@@ -87,7 +87,7 @@ HRESULT Link::Failure(const PGresult* result) {
         m_lost = true;
         ForgetPipeline();
         FinishReads(End::Lost);
-        return Record(DB_E_CONNECTIONLOST, OneLine(PQerrorMessage(m_conn.get())));
+        return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
     }
     if (result == nullptr)
         return Record(E_OUTOFMEMORY, OneLine(PQerrorMessage(m_conn.get())));

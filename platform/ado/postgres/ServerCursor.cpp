@@ -37,7 +37,7 @@ HRESULT ServerCursor::Alive() {
         return S_OK;
     if (const HRESULT hr = m_link->Usable(); FAILED(hr))
         return hr;
-    return Record(DB_E_OBJECTCLOSED, "these rows were closed when a later statement committed");
+    return Record(ADO_E_OBJECTCLOSED, "these rows were closed when a later statement committed");
 }
 
 HRESULT ServerCursor::Reach() {

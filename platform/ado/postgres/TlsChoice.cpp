@@ -45,11 +45,14 @@ Defaults ReadDefaults() {
 }
 
 bool IsLoopbackAddress(const sockaddr* address) {
+    // The sockets API: the family says which address the pointer points at.
     if (address->sa_family == AF_INET) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
         const auto* in = reinterpret_cast<const sockaddr_in*>(address);
         return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
     }
     if (address->sa_family == AF_INET6) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
         const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
         if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
             return true;

@@ -19,18 +19,20 @@ HRESULT CodeFor(int result, std::string_view message) {
             return DB_E_ERRORSINCOMMAND;
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
-            return DB_E_LOCKED;
+            return ADO_E_RESOURCELOCKED;
         case SQLITE_READONLY:
             return DB_E_READONLY;
         case SQLITE_NOTADB:
-            return DB_E_NOTADATABASE;
+            return ADO_E_OPENINGFILE;
         case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_AUTH:
-            return DB_E_CANTCONNECT;
+            return DB_E_CANNOTCONNECT;
         case SQLITE_CONSTRAINT:
         case SQLITE_MISMATCH:
             return DB_E_INTEGRITYVIOLATION;
+        case SQLITE_INTERRUPT:
+            return ADO_E_OPERATIONCANCELLED;
         case SQLITE_NOMEM:
             return E_OUTOFMEMORY;
         case SQLITE_FULL:

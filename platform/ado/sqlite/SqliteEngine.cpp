@@ -7,19 +7,20 @@
 #include <string>
 #include <system_error>
 
+#include "platform/ado/kit/Cancel.h"
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteSession.h"
 #include "platform/com/ErrorInfo.h"
-#include "platform/text/Utf8.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/diagnostics/UserFolders.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::sqlite {
 namespace {
 HRESULT CannotOpen(const std::string& what) {
-    com::SetErrorInfo(DB_E_CANTCONNECT, what);
-    return DB_E_CANTCONNECT;
+    com::SetErrorInfo(DB_E_CANNOTCONNECT, what);
+    return DB_E_CANNOTCONNECT;
 }
 
 // Reading the journal mode makes SQLite read the file's header, so a file that is not a
@@ -78,6 +79,10 @@ class SqliteEngine final : public Engine {
         if (result != SQLITE_OK)
             return Fail(raw, result, file.string());
         sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+        // A single step may run without end (a view whose next row never comes): SQLite
+        // asks now and then whether the user wants to stop, and is interrupted if so.
+        sqlite3_progress_handler(
+            raw, kProgressOps, [](void*) { return ado::CancelRequested() ? 1 : 0; }, nullptr);
         if (const HRESULT hr = Prepare(raw); FAILED(hr)) {
             com::SetErrorInfo(hr, com::LastErrorText() + " (" + file.string() + ")");
             return hr;

@@ -9,8 +9,10 @@
 
 namespace ado::sqlite {
 
-// How long a statement waits for another program's lock before it fails with DB_E_LOCKED.
+// How long a statement waits for another program's lock before it fails with ADO_E_RESOURCELOCKED.
 inline constexpr int kBusyTimeoutMs = 2000;
+// Virtual machine steps between two questions whether the user wants to stop.
+inline constexpr int kProgressOps = 100000;
 
 std::unique_ptr<Engine> MakeEngine(std::filesystem::path directory);
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -25,7 +26,7 @@ struct ScriptStep {
 
     static ScriptStep Input(InputEvent e) {
         ScriptStep s;
-        s.event = e;
+        s.event = std::move(e);
         return s;
     }
     static ScriptStep Wait(std::chrono::milliseconds d) {
@@ -53,7 +54,7 @@ class Script {
     explicit Script(Size size = {80, 24}) : m_size(size) {}
 
     void Add(ScriptStep step) { m_steps.push_back(std::move(step)); }
-    void Add(InputEvent event) { Add(ScriptStep::Input(event)); }
+    void Add(InputEvent event) { Add(ScriptStep::Input(std::move(event))); }
     bool Exhausted() const { return m_steps.empty(); }
     std::size_t Remaining() const { return m_steps.size(); }
 

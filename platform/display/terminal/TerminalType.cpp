@@ -13,8 +13,10 @@ namespace {
 constexpr const char* kFallback = "vt100";
 
 bool Present(const char* capability) {
-    return capability != nullptr && capability != reinterpret_cast<const char*>(-1) &&
-           *capability != '\0';
+    // terminfo's mark for "not a string capability".
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast, performance-no-int-to-ptr)
+    const auto* notAString = reinterpret_cast<const char*>(-1);
+    return capability != nullptr && capability != notAString && *capability != '\0';
 }
 
 std::string StringCap(const char* name) {

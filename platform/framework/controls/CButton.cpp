@@ -51,6 +51,12 @@ bool CButton::HandleMouse(const afx::MouseInput& input) {
     return true;
 }
 
+void CButton::Describe(display::SceneNode& node) const {
+    node.kind = "button";
+    node.text = GetTextHook();
+    node.pressed = m_pressed;
+}
+
 void CButton::Click() {
     Invalidate();
     // The handler may close the page and this window with it: nothing after this.

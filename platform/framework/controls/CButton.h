@@ -14,6 +14,7 @@ class CButton : public CWnd {
     void PaintCells(afx::Painter& painter) override;
     bool HandleKey(const display::InputEvent& event) override;
     bool HandleMouse(const afx::MouseInput& input) override;
+    void Describe(display::SceneNode& node) const override;
 
   private:
     void Click();

@@ -90,6 +90,15 @@ void CEdit::PaintCells(afx::Painter& painter) {
     }
 }
 
+void CEdit::Describe(display::SceneNode& node) const {
+    node.kind = "edit";
+    node.text = m_model.Text();
+    node.caret = m_model.Caret();
+    node.anchor = m_model.Anchor();
+    node.readOnly = m_model.Options().readOnly;
+    node.multiLine = m_model.Options().multiLine;
+}
+
 bool CEdit::HandleKey(const display::InputEvent& event) {
     if (event.type == display::InputEvent::Type::Paste) {
         if (!m_model.Options().readOnly && m_model.Paste(event.text))

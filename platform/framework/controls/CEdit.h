@@ -27,6 +27,7 @@ class CEdit : public CWnd {
     bool HandleMouse(const afx::MouseInput& input) override;
     void FocusChanged(bool gained, afx::FocusReason reason) override;
     std::optional<POINT> CaretCell() const override;
+    void Describe(display::SceneNode& node) const override;
     void SetTextHook(std::wstring_view text) override;
     std::wstring GetTextHook() const override;
 

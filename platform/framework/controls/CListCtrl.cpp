@@ -171,6 +171,42 @@ void CListCtrl::PaintRow(afx::Painter& painter, int y, int item, bool hasFocus) 
     }
 }
 
+void CListCtrl::Describe(display::SceneNode& node) const {
+    using afx::kDialogUnitsPerCellX;
+    using afx::kDialogUnitsPerCellY;
+    node.kind = "list";
+    node.top = m_model.TopIndex();
+    node.count = m_model.ItemCount();
+    const int content = ContentWidth();
+    for (int c = 0, x = 0; c < m_model.ColumnCount() && x < content; ++c) {
+        const int width = std::min(ColumnCells(c), content - x);
+        node.items.push_back(m_model.Column(c).heading);
+        node.parts.push_back(
+            {x * kDialogUnitsPerCellX, 0, width * kDialogUnitsPerCellX, kDialogUnitsPerCellY});
+        x += ColumnCells(c);
+    }
+    if (m_model.NeedsScrollBar()) {
+        const afx::controls::ScrollThumb thumb = m_model.Thumb(m_model.PageRows());
+        node.parts.push_back({(CellRect().width - 1) * kDialogUnitsPerCellX,
+                              (1 + thumb.start) * kDialogUnitsPerCellY, kDialogUnitsPerCellX,
+                              thumb.length * kDialogUnitsPerCellY});
+    }
+    const bool hasFocus = GetFocus() == this;
+    for (int row = 0; row < m_model.PageRows(); ++row) {
+        const int item = m_model.ItemAtRow(row);
+        if (item < 0)
+            break;
+        std::vector<std::wstring> texts;
+        for (std::size_t c = 0; c < node.items.size(); ++c) {
+            const afx::controls::ListColumn& column = m_model.Column(static_cast<int>(c));
+            texts.emplace_back(m_model.ItemText(item, column.subItem));
+        }
+        node.rows.push_back(std::move(texts));
+        node.flags.push_back((m_model.ItemState(item, LVIS_SELECTED) ? 1 : 0) |
+                             (hasFocus && m_model.FocusedItem() == item ? 2 : 0));
+    }
+}
+
 int CListCtrl::ItemAt(POINT local) const {
     if (local.y < 1 || local.x < 0 || local.x >= ContentWidth())
         return -1;

@@ -53,6 +53,7 @@ class CListCtrl : public CWnd {
     bool HandleHold(POINT point) override;
     void FocusChanged(bool gained, afx::FocusReason reason) override;
     std::optional<POINT> ItemCell(int index) const override;
+    void Describe(display::SceneNode& node) const override;
 
   private:
     void SyncView();

@@ -1,5 +1,7 @@
 #include "platform/framework/controls/CSpinButtonCtrl.h"
 
+#include <algorithm>
+
 #include "platform/framework/Resource.h"
 #include "platform/framework/controls/CEdit.h"
 
@@ -88,6 +90,21 @@ bool CSpinButtonCtrl::HandleKey(const display::InputEvent& event) {
         return false;
     Step(event.key == display::Key::Up ? +1 : -1);
     return true;
+}
+
+void CSpinButtonCtrl::Describe(display::SceneNode& node) const {
+    node.kind = "updown";
+    // The halves a press steps up and down by, as HandleMouse divides the cells.
+    const afx::Rect cells = CellRect();
+    const afx::Rect units = UnitRect();
+    if (cells.height >= 2) {
+        const int split =
+            std::min(units.height, (cells.height + 1) / 2 * afx::kDialogUnitsPerCellY);
+        node.parts = {{0, 0, units.width, split}, {0, split, units.width, units.height - split}};
+    } else {
+        const int split = std::min(units.width, (cells.width + 1) / 2 * afx::kDialogUnitsPerCellX);
+        node.parts = {{0, 0, split, units.height}, {split, 0, units.width - split, units.height}};
+    }
 }
 
 bool CSpinButtonCtrl::HandleMouse(const afx::MouseInput& input) {

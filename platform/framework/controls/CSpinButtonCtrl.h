@@ -33,6 +33,7 @@ class CSpinButtonCtrl : public CWnd {
     void PaintCells(afx::Painter& painter) override;
     bool HandleKey(const display::InputEvent& event) override;
     bool HandleMouse(const afx::MouseInput& input) override;
+    void Describe(display::SceneNode& node) const override;
 
   private:
     bool SetsBuddyInteger() const;

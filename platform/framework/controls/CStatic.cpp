@@ -33,6 +33,11 @@ void CStatic::PaintCells(afx::Painter& painter) {
     }
 }
 
+void CStatic::Describe(display::SceneNode& node) const {
+    node.kind = "label";
+    node.text = GetTextHook();
+}
+
 int CStatic::PaintOverflow() const {
     const std::wstring text = GetTextHook();
     int widest = 0;

@@ -13,5 +13,6 @@ class CStatic : public CWnd {
     // Control hooks.
     void PaintCells(afx::Painter& painter) override;
     int PaintOverflow() const override;
+    void Describe(display::SceneNode& node) const override;
     bool IsTabStop() const override { return false; }
 };

@@ -125,7 +125,7 @@ TEST_F(ConnectionTest, ASqliteServerNamesItsFolderAndCreatesIt) {
 TEST_F(ConnectionTest, AFolderThatCannotBeCreatedFailsToConnect) {
     std::ofstream(Folder() / "file") << "in the way";
     diag::Capture log;
-    EXPECT_EQ(ConnectTo(L"sqlite:" + Wide(Folder() / "file" / "sub")), DB_E_CANTCONNECT);
+    EXPECT_EQ(ConnectTo(L"sqlite:" + Wide(Folder() / "file" / "sub")), DB_E_CANNOTCONNECT);
     EXPECT_NE(com::LastErrorText().find("file/sub"), std::string::npos) << com::LastErrorText();
     ASSERT_EQ(log.Entries().size(), 1u);
     EXPECT_NE(log.Entries()[0].find("cannot create the data folder"), std::string::npos)
@@ -135,7 +135,7 @@ TEST_F(ConnectionTest, AFolderThatCannotBeCreatedFailsToConnect) {
 
 TEST_F(ConnectionTest, AFileThatIsNotADatabaseFailsToConnect) {
     std::ofstream(File()) << std::string(4096, 'x');
-    EXPECT_EQ(Connect(), DB_E_NOTADATABASE);
+    EXPECT_EQ(Connect(), ADO_E_OPENINGFILE);
     EXPECT_NE(com::LastErrorText().find("file is not a database"), std::string::npos)
         << com::LastErrorText();
     EXPECT_EQ(ConnectionState(), adStateClosed);
@@ -143,7 +143,7 @@ TEST_F(ConnectionTest, AFileThatIsNotADatabaseFailsToConnect) {
 
 TEST_F(ConnectionTest, ADatabaseThatCannotBeOpenedFailsToConnect) {
     std::filesystem::create_directory(Folder() / "test.db");
-    EXPECT_EQ(Connect(), DB_E_CANTCONNECT);
+    EXPECT_EQ(Connect(), DB_E_CANNOTCONNECT);
     EXPECT_NE(com::LastErrorText().find("unable to open"), std::string::npos)
         << com::LastErrorText();
 }
@@ -159,7 +159,7 @@ TEST_F(ConnectionTest, TheCatalogMustBeAPlainName) {
 TEST_F(ConnectionTest, AnyOtherServerGoesToPostgres) {
     diag::Capture log;
     // No server listens on port 1: the refusal is libpq's own, with its own words.
-    EXPECT_EQ(ConnectTo(L"127.0.0.1:1"), DB_E_CANTCONNECT) << com::LastErrorText();
+    EXPECT_EQ(ConnectTo(L"127.0.0.1:1"), DB_E_CANNOTCONNECT) << com::LastErrorText();
     EXPECT_NE(com::LastErrorText().find("port 1 failed"), std::string::npos)
         << com::LastErrorText();
     EXPECT_EQ(ConnectionState(), adStateClosed);

@@ -452,7 +452,7 @@ TEST_F(RecordsetTest, ADatabaseLockedByAnotherConnectionFailsAfterWaiting) {
     ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO Video VALUES ('o', '', 0, 0, 0);",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
-    EXPECT_EQ(Run(L"INSERT INTO Video VALUES ('x', '', 0, 0, 0)"), DB_E_LOCKED);
+    EXPECT_EQ(Run(L"INSERT INTO Video VALUES ('x', '', 0, 0, 0)"), ADO_E_RESOURCELOCKED);
     EXPECT_NE(com::LastErrorText().find("locked"), std::string::npos) << com::LastErrorText();
     ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);

@@ -272,6 +272,20 @@ TEST_F(SheetTest, AnEmptySheetOrNoDisplayEndsCleanly) {
     sheet.AddPage(&first);
     EXPECT_EQ(sheet.DoModal(), -1);
     EXPECT_EQ(first.m_hWnd, nullptr);
+
+    // The main window of an InitInstance whose sheet never got a window: once the sheet
+    // is gone, nothing reaches it (AfxWinMain looks at the main window after InitInstance).
+    struct LocalSheetApp : CWinApp {
+        BOOL InitInstance() override {
+            CPropertySheet local(L"Local");
+            m_pMainWnd = &local;
+            local.DoModal();
+            return FALSE;
+        }
+    } app;
+    wchar_t commandLine[] = L"";
+    EXPECT_EQ(AfxWinMain(nullptr, nullptr, commandLine, 0), 0);
+    EXPECT_EQ(app.m_pMainWnd, nullptr);
 }
 
 }  // namespace

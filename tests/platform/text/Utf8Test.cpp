@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/diagnostics/Log.h"
+#include "platform/display/Display.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -42,6 +44,28 @@ TEST(TextTest, EncodesAndRoundTrips) {
 TEST(TextTest, PrintableShowsControlCharactersAsMarks) {
     EXPECT_EQ(text::ToPrintable("a\x1b[2Jb\x7f"), "a\xe2\x90\x9b[2Jb\xe2\x90\xa1");
     EXPECT_EQ(text::ToPrintable("caf\xc3\xa9"), "caf\xc3\xa9");
+    // C1 controls (here CSI, U+009B) and a lone byte a terminal could take for one.
+    EXPECT_EQ(text::ToPrintable("a\xc2\x9b"
+                                "2Jb\x9b"),
+              "a\xef\xbf\xbd"
+              "2Jb\xef\xbf\xbd");
+}
+
+// The screen, standard error and the diagnostics log show a control character alike.
+TEST(TextTest, ScreenAndLogMapControlsByTheOneRule) {
+    for (char32_t c : {U'\x01', U'\x1b', U'\n', U'\x7f', U'\x80', U'\x85', U'\x9b', U'\x9f'}) {
+        const std::string shown =
+            text::ToUtf8(std::wstring(1, static_cast<wchar_t>(display::Printable(c))));
+        EXPECT_EQ(display::Printable(c), text::Printable(c)) << static_cast<int>(c);
+        const std::string utf8 = text::ToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
+        EXPECT_EQ(text::ToPrintable("<" + utf8 + ">"), "<" + shown + ">") << static_cast<int>(c);
+        diag::Capture log;
+        diag::Write("test", "<" + utf8 + ">");
+        ASSERT_EQ(log.Entries().size(), 1u);
+        EXPECT_TRUE(log.Entries()[0].ends_with("<" + shown + ">"))
+            << static_cast<int>(c) << ": " << log.Entries()[0];
+    }
+    EXPECT_EQ(text::Printable(U'\u00a0'), U'\u00a0');
 }
 
 }  // namespace

@@ -131,10 +131,10 @@ TEST(PostgresErrors, MapsSqlStatesToDistinctCodes) {
         {"23505", DB_E_INTEGRITYVIOLATION},
         {"28P01", DB_SEC_E_AUTH_FAILED},
         {"28000", DB_SEC_E_AUTH_FAILED},
-        {"08006", DB_E_CONNECTIONLOST},
-        {"57P01", DB_E_CONNECTIONLOST},
+        {"08006", DB_E_CANNOTCONNECT},
+        {"57P01", DB_E_CANNOTCONNECT},
         {"25006", DB_E_READONLY},
-        {"40P01", DB_E_LOCKED},
+        {"40P01", ADO_E_RESOURCELOCKED},
         {"XX000", E_FAIL},
         {"", E_FAIL},
     };
@@ -153,11 +153,11 @@ TEST(PostgresErrors, ToldARefusedLoginFromAnUnreachableServer) {
     EXPECT_EQ(CodeForConnectFailure(nullptr,
                                     "failed: FATAL:  3D000: database \"x\" does not "
                                     "exist"),
-              DB_E_CANTCONNECT);
+              DB_E_CANNOTCONNECT);
     EXPECT_EQ(CodeForConnectFailure(nullptr,
                                     "failed: Connection refused\n\tIs the server "
                                     "running?"),
-              DB_E_CANTCONNECT);
+              DB_E_CANNOTCONNECT);
     EXPECT_EQ(OneLine("a: FATAL:  28P01: no\nLOCATION:  auth_failed, auth.c:1\n\tmore\n"),
               "a: FATAL: 28P01: no more");
 }

@@ -317,7 +317,7 @@ TEST_F(PostgresEngineTest, TwoConnectionsSeeEachOthersRows) {
     ASSERT_EQ(counted->Next(onRow), S_OK);
     EXPECT_EQ(Read(*counted, 0), L"i4:1");
     // The rows that commit closed say so.
-    EXPECT_EQ(open->Next(onRow), DB_E_OBJECTCLOSED);
+    EXPECT_EQ(open->Next(onRow), ADO_E_OBJECTCLOSED);
 }
 
 TEST_F(PostgresEngineTest, TwoOpenQueriesOnOneConnection) {
@@ -360,8 +360,8 @@ TEST_F(PostgresEngineTest, AClosedSessionAndItsRowsFailCleanly) {
     auto rows = Query(L"SELECT * FROM Video");
     ASSERT_EQ(m_session->Close(), S_OK);
     bool onRow = false;
-    EXPECT_EQ(rows->Next(onRow), DB_E_OBJECTCLOSED);
-    EXPECT_EQ(Run(L"SELECT 1"), DB_E_OBJECTCLOSED);
+    EXPECT_EQ(rows->Next(onRow), ADO_E_OBJECTCLOSED);
+    EXPECT_EQ(Run(L"SELECT 1"), ADO_E_OBJECTCLOSED);
     rows.reset();
     m_session.reset();
 }
@@ -396,12 +396,12 @@ TEST_F(PostgresLoginTest, AWrongPasswordOrAClosedPortFailsQuicklyWithItsCode) {
     ado::ConnectionInfo missing = pg_test::Info();
     missing.catalog = L"no_such_database";
     EXPECT_EQ(Open(missing, hr), nullptr);
-    EXPECT_EQ(hr, DB_E_CANTCONNECT) << com::LastErrorText();
+    EXPECT_EQ(hr, DB_E_CANNOTCONNECT) << com::LastErrorText();
 
     ado::ConnectionInfo closed = pg_test::Info();
     closed.server = L"postgresql://127.0.0.1:1";
     EXPECT_EQ(Open(closed, hr), nullptr);
-    EXPECT_EQ(hr, DB_E_CANTCONNECT);
+    EXPECT_EQ(hr, DB_E_CANNOTCONNECT);
     EXPECT_NE(com::LastErrorText().find("127.0.0.1"), std::string::npos) << com::LastErrorText();
 
     ado::ConnectionInfo badPort = pg_test::Info();
@@ -456,7 +456,7 @@ TEST(PostgresConnectTimeout, AServerThatNeverAnswersTimesOut) {
     ::unsetenv("PGCONNECT_TIMEOUT");
     ::close(listener);
     EXPECT_EQ(session, nullptr);
-    EXPECT_EQ(hr, DB_E_CANTCONNECT);
+    EXPECT_EQ(hr, DB_E_CANNOTCONNECT);
     EXPECT_NE(com::LastErrorText().find("timed out"), std::string::npos) << com::LastErrorText();
     EXPECT_GE(took, std::chrono::milliseconds(1900));
     EXPECT_LT(took, std::chrono::seconds(6));

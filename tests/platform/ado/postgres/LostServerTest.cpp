@@ -49,17 +49,17 @@ TEST_F(PostgresLostServerTest, EveryLaterCallFailsWithACodeAndNothingHangs) {
     HRESULT step = S_OK;
     for (int i = 0; i < 1000 && SUCCEEDED(step); ++i)
         step = m_recordset->MoveNext();
-    EXPECT_EQ(step, DB_E_CONNECTIONLOST) << com::LastErrorText();
-    EXPECT_EQ(m_recordset->MoveNext(), DB_E_CONNECTIONLOST);
+    EXPECT_EQ(step, DB_E_CANNOTCONNECT) << com::LastErrorText();
+    EXPECT_EQ(m_recordset->MoveNext(), DB_E_CANNOTCONNECT);
     EXPECT_EQ(m_recordset->Close(), S_OK);
-    EXPECT_EQ(Run(L"CREATE TABLE Video (sTitle nvarchar(255))"), DB_E_CONNECTIONLOST);
-    EXPECT_EQ(Run(L"SELECT * FROM Video"), DB_E_CONNECTIONLOST);
-    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('x')"), DB_E_CONNECTIONLOST);
+    EXPECT_EQ(Run(L"CREATE TABLE Video (sTitle nvarchar(255))"), DB_E_CANNOTCONNECT);
+    EXPECT_EQ(Run(L"SELECT * FROM Video"), DB_E_CANNOTCONNECT);
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('x')"), DB_E_CANNOTCONNECT);
     EXPECT_EQ(State(), adStateClosed);
     EXPECT_EQ(m_connection->Close(), S_OK);
 
     // Connecting again finds nothing listening, at once.
-    EXPECT_EQ(Connect(server.ConnectionString()), DB_E_CANTCONNECT);
+    EXPECT_EQ(Connect(server.ConnectionString()), DB_E_CANNOTCONNECT);
     EXPECT_LT(std::chrono::steady_clock::now() - stopped, std::chrono::seconds(5));
 }
 

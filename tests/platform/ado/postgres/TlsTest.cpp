@@ -116,7 +116,7 @@ TEST_F(PostgresTlsTest, AServerElsewhereIsReachedOnlyOverTls) {
         ASSERT_TRUE(plain.Running());
         useRoot(std::nullopt);
         diag::Capture log;
-        EXPECT_EQ(ConnectTo(plain, m_address), DB_E_CANTCONNECT) << com::LastErrorText();
+        EXPECT_EQ(ConnectTo(plain, m_address), DB_E_CANNOTCONNECT) << com::LastErrorText();
         EXPECT_NE(log.All().find("sslmode=require with channel_binding=require"), std::string::npos)
             << log.All();
         EXPECT_EQ(ConnectTo(plain, "127.0.0.1"), S_OK) << com::LastErrorText();
@@ -135,7 +135,7 @@ TEST_F(PostgresTlsTest, AServerElsewhereIsReachedOnlyOverTls) {
         EXPECT_EQ(ConnectTo(tls, m_address), S_OK) << com::LastErrorText();
         useRoot((m_dir.Path() / "stranger.crt").string());
         diag::Capture log;
-        EXPECT_EQ(ConnectTo(tls, m_address), DB_E_CANTCONNECT) << com::LastErrorText();
+        EXPECT_EQ(ConnectTo(tls, m_address), DB_E_CANNOTCONNECT) << com::LastErrorText();
         EXPECT_NE(log.All().find("sslmode=verify-full"), std::string::npos) << log.All();
     }
 }

@@ -1,0 +1,27 @@
+#pragma once
+// What the page sends: one JSON object per WebSocket message, saying what the person did
+// (a pointer press, release or move at a point in dialog units, the wheel, a key, text).
+// Decoding turns it into the display's input events, or refuses it whole.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/display/Display.h"
+
+namespace display::web {
+
+// The largest message the page may send (a paste included).
+inline constexpr std::size_t kMaxBrowserMessage = 16 * 1024;
+
+struct Decoded {
+    std::vector<InputEvent> events;
+    std::string error;  // why it was refused; empty when it was not
+    bool Refused() const { return !error.empty(); }
+};
+
+Decoded DecodeBrowserMessage(std::string_view message);
+
+}  // namespace display::web

@@ -1,0 +1,84 @@
+#include "platform/display/web/server/Options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace web {
+namespace {
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& out, long long low, long long high) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    if (text.empty() || std::from_chars(text.data(), end, value).ptr != end || value < low ||
+        value > high)
+        return false;
+    out = static_cast<Number>(value);
+    return true;
+}
+
+// ADDR:PORT, [V6ADDR]:PORT, ADDR alone or :PORT alone.
+bool ParseAddress(std::string_view text, Options& options) {
+    std::string_view host = text, port;
+    if (text.starts_with('[')) {
+        const auto close = text.find(']');
+        if (close == std::string_view::npos)
+            return false;
+        host = text.substr(1, close - 1);
+        const std::string_view rest = text.substr(close + 1);
+        if (!rest.empty() && !rest.starts_with(':'))
+            return false;
+        port = rest.empty() ? "" : rest.substr(1);
+    } else if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
+        host = text.substr(0, colon);
+        port = text.substr(colon + 1);
+    }
+    if (!host.empty())
+        options.address = std::string(host);
+    return port.empty() || ParseNumber(port, options.port, 0, 65535);
+}
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    bool web = false;
+    for (const std::string& arg : args) {
+        const std::string_view a = arg;
+        auto value = [&](std::string_view name) -> std::optional<std::string_view> {
+            if (a.starts_with(name) && a.size() > name.size() && a[name.size()] == '=')
+                return a.substr(name.size() + 1);
+            return std::nullopt;
+        };
+        if (a == "--help" || a == "-h") {
+            options.help = true;
+        } else if (a == "--version" || a == "-V") {
+            options.version = true;
+        } else if (auto program = value("--program")) {
+            options.program = std::string(*program);
+        } else if (a == "--web") {
+            web = true;
+        } else if (auto address = value("--web")) {
+            web = true;
+            if (!ParseAddress(*address, options))
+                return {std::nullopt, "bad address '" + std::string(*address) +
+                                          "' for --web (expected ADDR:PORT)"};
+        } else if (auto cert = value("--tls-cert")) {
+            options.tlsCert = std::string(*cert);
+        } else if (auto key = value("--tls-key")) {
+            options.tlsKey = std::string(*key);
+        } else if (auto max = value("--max-sessions")) {
+            if (!ParseNumber(*max, options.maxSessions, 1, 1024))
+                return {std::nullopt, "bad number for --max-sessions (1 to 1024)"};
+        } else {
+            return {std::nullopt, "unknown option '" + arg + "' (try 'quendrix --help')"};
+        }
+    }
+    if (!web && !options.help && !options.version)
+        return {std::nullopt, "the web server starts only with --web"};
+    if (options.tlsCert.empty() != options.tlsKey.empty())
+        return {std::nullopt, "--tls-cert and --tls-key go together"};
+    return {options, {}};
+}
+
+}  // namespace web

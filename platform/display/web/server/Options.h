@@ -1,0 +1,30 @@
+#pragma once
+// The web server's command line: quendrix --web[=ADDR:PORT] [--tls-cert=FILE
+// --tls-key=FILE] [--max-sessions=N], passed on by the program with its own path.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace web {
+
+struct Options {
+    std::string program;  // the quendrix binary each session runs
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;
+    std::string tlsCert;
+    std::string tlsKey;
+    int maxSessions = 16;
+    bool help = false;
+    bool version = false;
+    bool Tls() const { return !tlsCert.empty(); }
+};
+
+// The options, or the message that says what is wrong with them.
+struct ParsedOptions {
+    std::optional<Options> options;
+    std::string error;
+};
+ParsedOptions ParseOptions(const std::vector<std::string>& args);
+
+}  // namespace web

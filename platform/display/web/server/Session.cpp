@@ -1,0 +1,208 @@
+#include "platform/display/web/server/Session.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+
+#include "platform/diagnostics/Log.h"
+
+namespace web {
+
+namespace asio = boost::asio;
+using display::web::EncodePacket;
+using display::web::PacketKind;
+
+namespace {
+void Log(const std::string& id, const std::string& text) {
+    diag::Write("web server", "session " + id + ": " + text);
+}
+}  // namespace
+
+Session::Session(asio::io_context& io, std::string id, SessionLimits limits, Ended ended)
+    : m_io(io),
+      m_id(std::move(id)),
+      m_limits(limits),
+      m_ended(std::move(ended)),
+      m_pipe(io),
+      m_reattachTimer(io),
+      m_idleTimer(io),
+      m_stopTimer(io) {}
+
+Session::~Session() = default;
+
+bool Session::Start(const std::string& program) {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
+        Log(m_id, "no pipe for the program");
+        return false;
+    }
+    const std::string variable = "QUENDRIX_SESSION=" + m_id;
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        Log(m_id, "the program could not be started (fork)");
+        return false;
+    }
+    if (pid == 0) {
+        // Only the pipe, on descriptor 3, and the standard streams go to the program.
+        ::dup2(fds[1], 3);
+        ::close_range(4, ~0U, 0);
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0) {
+            ::dup2(null, STDIN_FILENO);
+            if (null != STDIN_FILENO)
+                ::close(null);
+        }
+        ::putenv(const_cast<char*>(variable.c_str()));
+        ::signal(SIGPIPE, SIG_DFL);
+        char option[] = "--web-session=3";
+        char* args[] = {const_cast<char*>(program.c_str()), option, nullptr};
+        ::execv(program.c_str(), args);
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    m_pid = pid;
+    m_pipe.assign(fds[0]);
+    Log(m_id, "started (process " + std::to_string(pid) + ")");
+    ArmIdle();
+    ReadProgram();
+    return true;
+}
+
+void Session::ReadProgram() {
+    m_pipe.async_read_some(
+        asio::buffer(m_buffer),
+        [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+            if (ec) {
+                // The program closed its end: it ended, or it crashed or was killed.
+                self->Finish();
+                return;
+            }
+            self->m_reader.Add(self->m_buffer, n);
+            while (std::optional<display::web::Packet> frame = self->m_reader.Next()) {
+                if (frame->kind == PacketKind::Page && self->m_peer)
+                    self->m_peer->Send(std::move(frame->payload));
+            }
+            if (self->m_reader.Broken()) {
+                Log(self->m_id, "the program sent a broken frame; the session ends");
+                self->End("broken frame");
+                return;
+            }
+            self->ReadProgram();
+        });
+}
+
+void Session::WriteProgram(std::string frame) {
+    if (m_ending || !m_pipe.is_open())
+        return;
+    m_writes.push_back(std::move(frame));
+    if (m_writes.size() == 1)
+        WriteNext();
+}
+
+void Session::WriteNext() {
+    asio::async_write(m_pipe, asio::buffer(m_writes.front()),
+                      [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
+                          if (ec) {
+                              self->m_writes.clear();
+                              return;
+                          }
+                          self->m_writes.pop_front();
+                          if (!self->m_writes.empty())
+                              self->WriteNext();
+                      });
+}
+
+void Session::ArmIdle() {
+    m_idleTimer.expires_after(m_limits.idle);
+    m_idleTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
+        if (auto self = weak.lock(); self && !ec)
+            self->End("idle for too long");
+    });
+}
+
+void Session::Attach(std::shared_ptr<Peer> peer) {
+    if (m_peer)
+        m_peer->Close(1000, "taken over by another page");
+    m_peer = std::move(peer);
+    m_reattachTimer.cancel();
+    m_peer->Send(R"({"t":"session","id":")" + m_id + "\"}");
+    WriteProgram(EncodePacket(PacketKind::Attach, {}));
+    Log(m_id, "a page attached");
+}
+
+void Session::Detach(const Peer* peer) {
+    if (!peer || m_peer.get() != peer)
+        return;
+    m_peer.reset();
+    if (m_ending)
+        return;
+    Log(m_id, "the page went away; waiting for it to come back");
+    m_reattachTimer.expires_after(m_limits.reattach);
+    m_reattachTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
+        if (auto self = weak.lock(); self && !ec)
+            self->End("its page did not come back");
+    });
+}
+
+void Session::FromPage(const Peer* peer, const std::string& message) {
+    if (!peer || m_peer.get() != peer)
+        return;
+    ArmIdle();
+    WriteProgram(EncodePacket(PacketKind::Browser, message));
+}
+
+void Session::End(const char* why) {
+    if (m_ending || m_finished)
+        return;
+    m_ending = true;
+    Log(m_id, std::string("ending: ") + why);
+    m_reattachTimer.cancel();
+    m_idleTimer.cancel();
+    // The program reads the end of its input and closes everything as on a hang-up.
+    boost::system::error_code ignored;
+    m_pipe.native_non_blocking(true, ignored);
+    ::shutdown(m_pipe.native_handle(), SHUT_WR);
+    m_stopTimer.expires_after(m_limits.stop);
+    m_stopTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
+        if (auto self = weak.lock(); self && !ec && self->Running()) {
+            Log(self->m_id, "the program did not end in time; killed");
+            ::kill(self->m_pid, SIGKILL);
+        }
+    });
+}
+
+void Session::Exited(int status) {
+    m_exited = true;
+    if (WIFSIGNALED(status)) {
+        Log(m_id, "the program was ended by signal " + std::to_string(WTERMSIG(status)));
+    } else {
+        Log(m_id, "the program ended with status " + std::to_string(WEXITSTATUS(status)));
+    }
+}
+
+void Session::Finish() {
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_reattachTimer.cancel();
+    m_idleTimer.cancel();
+    m_stopTimer.cancel();
+    boost::system::error_code ignored;
+    m_pipe.close(ignored);
+    if (m_peer) {
+        m_peer->Send(R"({"t":"ended"})");
+        m_peer->Close(1000, "the session ended");
+        m_peer.reset();
+    }
+    // After this the server forgets the session; the child is reaped by the server.
+    asio::post(m_io, [self = shared_from_this()] { self->m_ended(self->m_id); });
+}
+
+}  // namespace web

@@ -1,0 +1,83 @@
+#pragma once
+// One browser session: a run of the program (the quendrix binary on a pipe of its own)
+// and the page currently attached to it, if any. The session outlives its page's
+// socket for a while, so a phone that lost its network comes back to the same form.
+
+#include <sys/types.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/posix/stream_descriptor.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/display/web/Channel.h"
+
+namespace web {
+
+// The page's end: a WebSocket connection.
+class Peer {
+  public:
+    virtual ~Peer() = default;
+    virtual void Send(std::string text) = 0;
+    // Closes the socket with a WebSocket close code and reason.
+    virtual void Close(unsigned short code, std::string reason) = 0;
+};
+
+struct SessionLimits {
+    std::chrono::seconds reattach{60};   // how long a session waits for its page
+    std::chrono::seconds idle{30 * 60};  // without input from the page
+    std::chrono::seconds stop{10};       // for the program to end once asked
+};
+
+class Session : public std::enable_shared_from_this<Session> {
+  public:
+    using Ended = std::function<void(const std::string& id)>;
+    Session(boost::asio::io_context& io, std::string id, SessionLimits limits, Ended ended);
+    ~Session();
+
+    // Starts the program; false (and logged) when it could not be started.
+    bool Start(const std::string& program);
+    const std::string& Id() const { return m_id; }
+    pid_t Pid() const { return m_pid; }
+
+    // A page takes the session over (a page already attached is closed first).
+    void Attach(std::shared_ptr<Peer> peer);
+    void Detach(const Peer* peer);
+    // A checked message of the attached page.
+    void FromPage(const Peer* peer, const std::string& message);
+    // Asks the program to end through its normal teardown (its input is gone).
+    void End(const char* why);
+    bool Running() const { return m_pid > 0 && !m_exited; }
+    // The program has exited (seen by the server's child reaping).
+    void Exited(int status);
+
+  private:
+    void ReadProgram();
+    void WriteProgram(std::string frame);
+    void WriteNext();
+    void Finish();
+    void ArmIdle();
+
+    boost::asio::io_context& m_io;
+    std::string m_id;
+    SessionLimits m_limits;
+    Ended m_ended;
+    pid_t m_pid = -1;
+    bool m_exited = false;
+    bool m_ending = false;
+    bool m_finished = false;
+    boost::asio::posix::stream_descriptor m_pipe;
+    display::web::PacketReader m_reader;
+    char m_buffer[16384];
+    std::deque<std::string> m_writes;
+    std::shared_ptr<Peer> m_peer;
+    boost::asio::steady_timer m_reattachTimer;
+    boost::asio::steady_timer m_idleTimer;
+    boost::asio::steady_timer m_stopTimer;
+};
+
+}  // namespace web

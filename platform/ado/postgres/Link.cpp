@@ -257,7 +257,7 @@ HRESULT Link::Collect() {
     }
     Absorb(true, 0);
     if (m_lost)
-        return Record(DB_E_CONNECTIONLOST, OneLine(PQerrorMessage(m_conn.get())));
+        return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
     if (m_pipeline && PQexitPipelineMode(m_conn.get()) != 1) {
         diag::Write(kLog,
                     "could not leave pipeline mode: " + OneLine(PQerrorMessage(m_conn.get())));

@@ -4,6 +4,7 @@
 
 #include "platform/com/ErrorInfo.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/framework/Assert.h"
 #include "platform/shell/Shell.h"
 #include "platform/text/Utf8.h"
 
@@ -12,6 +13,9 @@ namespace {
 struct Kept {
     int count = 0;
     std::string last;
+    // The error text of the last failed call the store reported only to the log (a
+    // commit, say), which shows no message.
+    std::string failed;
 };
 Kept theKept;
 }  // namespace
@@ -32,10 +36,19 @@ StoreMessages::StoreMessages() {
         diag::Write("transfer", "the store reported " + theKept.last);
         return IDOK;
     });
+    m_previous = afx::SetAssertHandler([](const afx::AssertReport& report) {
+        if (!report.errorText.empty())
+            theKept.failed = report.errorText;
+    });
 }
 
 StoreMessages::~StoreMessages() {
+    afx::SetAssertHandler(std::move(m_previous));
     shell::SetMessageBoxHandler(nullptr);
+}
+
+std::string StoreMessages::LastFailure() const {
+    return text::ToPrintable(theKept.failed);
 }
 
 int StoreMessages::Count() const {

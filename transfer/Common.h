@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/framework/Assert.h"
 #include "store/Database.h"
 #include "transfer/Options.h"
 
@@ -32,6 +33,11 @@ class StoreMessages {
     int Count() const;
     // The last message with the engine's error text, for a one-line report.
     std::string Last() const;
+    // The error text of the last failed call, also of one that showed no message.
+    std::string LastFailure() const;
+
+  private:
+    afx::AssertHandler m_previous;
 };
 
 // False (with the message said) when the catalogue did not open.

@@ -82,7 +82,7 @@ int Copy(const Options& options) {
                           " rows: " + messages.Last());
         open = false;
         if (FAILED(targetDb.CommitTrans()))
-            throw Refusal("the copy could not be committed: " + messages.Last());
+            throw Refusal("the copy could not be committed: " + messages.LastFailure());
     } catch (const Refusal& refusal) {
         progress.Clear();
         if (open)

@@ -107,7 +107,7 @@ int Import(const Options& options) {
         if (open) {
             open = false;
             if (FAILED(theDatabase.CommitTrans()))
-                throw Refusal("the import could not be committed: " + messages.Last());
+                throw Refusal("the import could not be committed: " + messages.LastFailure());
         }
     } catch (const Refusal& refusal) {
         progress.Clear();

@@ -154,6 +154,34 @@ TEST(CopyTest, RowsBreakingTheRulesAreListedOrRefuseTheCopy) {
     EXPECT_EQ(copied[1], (Movie{"Also good", "", 0, 0, 0}));
 }
 
+// A row the server refuses (here by a constraint of the table's that the file's checks do
+// not know) stops the import, which says so and leaves the catalogue as it was, however
+// far past that row the import had sent its rows.
+TEST(ServerImportTest, ARowTheServerRefusesLeavesTheCatalogueUnchanged) {
+    QUENDRIX_REQUIRE_PG();
+    pg_test::TestSchema schema;
+    ASSERT_TRUE(
+        schema.Psql("CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, "
+                    "nMinute int, fRating float, CHECK (sTitle <> 'Refused')); INSERT "
+                    "INTO Video VALUES ('Kept', '', 1, 2, 3)"));
+    testing_support::TempDir home;
+    Program quendrix(home.Path(), text::ToUtf8(pg_test::Server()));
+    quendrix.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+    quendrix.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+    std::string csv = "title,description,hours,minutes,rating\n";
+    for (int i = 0; i < 2000; ++i)
+        csv += i == 700 ? "Refused,,1,2,3\n" : "Movie " + std::to_string(i) + ",,1,2,3\n";
+    transfer_test::WriteFile(home.Path() / "in.csv", csv);
+    const std::string before = quendrix({"export"}).out;
+    ASSERT_NE(before.find("Kept"), std::string::npos);
+
+    const auto run = quendrix({"import", (home.Path() / "in.csv").string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("23514"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was imported"), std::string::npos) << run.err;
+    EXPECT_TRUE(quendrix({"export"}).out == before) << "the catalogue changed";
+}
+
 TEST(CommandLineTest, BadUsageIsStatusTwoAndEachCommandHasItsHelp) {
     testing_support::TempDir dir;
     const Program quendrix(dir.Path());

@@ -88,4 +88,23 @@ bool IsQuery(std::wstring_view statement) {
     return false;
 }
 
+bool IsChange(std::wstring_view statement) {
+    const std::vector<Token> tokens = sql::Tokenize(statement);
+    const std::size_t first = sql::NextMeaningful(tokens, 0);
+    if (first == tokens.size())
+        return false;
+    bool change = false;
+    for (std::wstring_view word : {L"INSERT", L"UPDATE", L"DELETE"})
+        change = change || sql::IsWord(tokens[first], statement, word);
+    if (!change)
+        return false;
+    for (const Token& token : tokens) {
+        if (!token.closed || sql::IsWord(token, statement, L"RETURNING") ||
+            sql::IsSymbol(token, statement, L';')) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace ado::postgres

@@ -16,4 +16,7 @@ std::wstring AdaptStatement(std::wstring_view statement);
 // (SELECT, WITH, VALUES, TABLE, or a parenthesised query).
 bool IsQuery(std::wstring_view statement);
 
+// True for an INSERT, UPDATE or DELETE that returns no rows (no RETURNING).
+bool IsChange(std::wstring_view statement);
+
 }  // namespace ado::postgres

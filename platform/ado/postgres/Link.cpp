@@ -5,10 +5,30 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace ado::postgres {
 namespace {
 constexpr std::string_view kLog = "ado.postgres";
+
+// Pipelined statements between two syncs; a failure skips the rest of its segment only
+// (the transaction is aborted, so the later ones fail too), and a sync makes the server
+// send the answers it holds.
+constexpr int kSegment = 256;
+// Segments on their way before the sender waits for the oldest ones: this keeps the
+// memory for answers and statement names flat however long the work is.
+constexpr int kMaxSegments = 4;
+// How much of a statement its failure names in the log.
+constexpr std::size_t kNamed = 80;
+
+std::string Start(const std::string& sql) {
+    if (sql.size() <= kNamed)
+        return sql;
+    std::size_t cut = kNamed;
+    while (cut > 0 && (static_cast<unsigned char>(sql[cut]) & 0xC0) == 0x80)
+        --cut;
+    return sql.substr(0, cut) + "...";
+}
 
 bool StandardStrings(PGconn* conn) {
     const char* value = PQparameterStatus(conn, "standard_conforming_strings");
@@ -65,6 +85,7 @@ HRESULT Link::Failure(const PGresult* result) {
                                   OneLine(PQerrorMessage(m_conn.get())));
         }
         m_lost = true;
+        ForgetPipeline();
         FinishReads(End::Lost);
         return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
     }
@@ -121,8 +142,139 @@ void Link::Settle() {
     m_answer = std::move(answer);
 }
 
+HRESULT Link::SendChange(const std::string& sql) {
+    // A backslash means something else when standard_conforming_strings is off: such a
+    // statement waits until the server's setting, as the answers so far tell it, is known.
+    if (!m_work || !m_conn || m_lost || sql.find('\\') != std::string::npos)
+        return S_FALSE;
+    if (!m_pipeline) {
+        Settle();
+        // Only inside an open transaction: outside one, each statement's result must be
+        // known when it returns.
+        if (PQtransactionStatus(m_conn.get()) != PQTRANS_INTRANS)
+            return S_FALSE;
+        if (PQenterPipelineMode(m_conn.get()) != 1)
+            return S_FALSE;
+        m_pipeline = true;
+    }
+    if (PQsendQueryParams(m_conn.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
+        1) {
+        return Failure(nullptr);
+    }
+    m_pending.push_back(Pending{false, false, ++m_changes, Start(sql)});
+    if (++m_unsynced >= kSegment) {
+        if (PQpipelineSync(m_conn.get()) != 1)
+            return Failure(nullptr);
+        m_pending.push_back(Pending{true, false, 0, {}});
+        m_unsynced = 0;
+        ++m_syncs;
+        Absorb(false, 0);
+        if (m_syncs > kMaxSegments)
+            Absorb(true, kMaxSegments / 2);
+    }
+    return S_OK;
+}
+
+void Link::TakePipelined(PGresult* result) {
+    Result taken(result);
+    Pending& front = m_pending.front();
+    if (front.sync) {
+        m_pending.pop_front();
+        --m_syncs;
+        return;
+    }
+    front.answered = true;
+    const ExecStatusType status = PQresultStatus(result);
+    // Skipped after an earlier failure in its segment: that failure is the one to tell.
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_PIPELINE_ABORTED)
+        return;
+    if (m_deferredCode != S_OK)
+        return;
+    const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const std::string_view code = state != nullptr ? state : "";
+    m_deferredCode = status == PGRES_FATAL_ERROR ? CodeForSqlState(code) : DB_E_ERRORSINCOMMAND;
+    m_deferredText = OneLine(PQresultErrorMessage(result));
+    if (!code.empty())
+        m_deferredText += " (SQLSTATE " + std::string(code) + ")";
+    diag::Write(kLog, "statement " + std::to_string(front.number) +
+                          " of the transaction, sent without waiting, failed: " +
+                          text::ToPrintable(front.start) + ": " + m_deferredText);
+}
+
+void Link::Absorb(bool wait, int keepSyncs) {
+    if (!wait && PQconsumeInput(m_conn.get()) != 1)
+        return;  // told again, with its message, when the answers are collected
+    int empty = 0;
+    while (!m_pending.empty() && !m_lost) {
+        if (wait ? keepSyncs > 0 && m_syncs <= keepSyncs : PQisBusy(m_conn.get()) == 1)
+            break;
+        PGresult* result = PQgetResult(m_conn.get());
+        if (result != nullptr) {
+            empty = 0;
+            TakePipelined(result);
+            continue;
+        }
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
+            Failure(nullptr);
+            return;
+        }
+        // The end of one statement's answers; one more comes between a sync and the next.
+        if (!m_pending.front().sync && m_pending.front().answered) {
+            m_pending.pop_front();
+            empty = 0;
+        } else if (++empty > 1) {
+            // Answers out of step cannot be matched to their statements any more: the
+            // connection is given up, so the work cannot commit.
+            diag::Write(kLog,
+                        "the server's answers to the statements sent did not come; the "
+                        "connection is given up");
+            m_lost = true;
+            ForgetPipeline();
+            FinishReads(End::Lost);
+            return;
+        }
+    }
+}
+
+void Link::ForgetPipeline() {
+    m_pending.clear();
+    m_unsynced = 0;
+    m_syncs = 0;
+    if (m_pipeline && m_conn && !m_lost)
+        PQexitPipelineMode(m_conn.get());
+    m_pipeline = false;
+}
+
+HRESULT Link::Collect() {
+    if (!m_pipeline)
+        return S_OK;
+    if (m_unsynced > 0 && !m_lost) {
+        if (PQpipelineSync(m_conn.get()) != 1)
+            return Failure(nullptr);
+        m_pending.push_back(Pending{true, false, 0, {}});
+        m_unsynced = 0;
+        ++m_syncs;
+    }
+    Absorb(true, 0);
+    if (m_lost)
+        return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
+    if (m_pipeline && PQexitPipelineMode(m_conn.get()) != 1) {
+        diag::Write(kLog,
+                    "could not leave pipeline mode: " + OneLine(PQerrorMessage(m_conn.get())));
+    }
+    m_pending.clear();
+    m_pipeline = false;
+    const HRESULT code = m_deferredCode;
+    m_deferredCode = S_OK;
+    if (code == S_OK)
+        return S_OK;
+    return Record(code, "a statement sent earlier in the transaction failed: " + m_deferredText);
+}
+
 bool Link::SendOwn(const std::string& sql, const void* owner) {
     if (!m_conn || m_lost)
+        return false;
+    if (FAILED(Collect()))
         return false;
     Settle();
     m_answer.reset();
@@ -164,12 +316,18 @@ void Link::DropAnswer(const void* owner) {
 HRESULT Link::RunOwn(const std::string& sql, Result& result) {
     if (!m_conn || m_lost)
         return Usable();
+    if (const HRESULT hr = Collect(); FAILED(hr))
+        return hr;
     Settle();
     result.reset(PQexec(m_conn.get(), sql.c_str()));
     return Check(result, true);
 }
 
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
+    if (m_conn && !m_lost) {
+        if (const HRESULT hr = Collect(); FAILED(hr))
+            return hr;
+    }
     if (const HRESULT hr = Usable(); FAILED(hr))
         return hr;
     Settle();
@@ -302,14 +460,30 @@ HRESULT Link::BeginWork() {
     if (const HRESULT hr = EndReads(); FAILED(hr))
         return hr;
     Result result;
-    return RunOwn("BEGIN", result);
+    const HRESULT hr = RunOwn("BEGIN", result);
+    m_work = SUCCEEDED(hr);
+    return hr;
 }
 
 HRESULT Link::EndWork(bool commit) {
+    m_work = false;
     if (!m_conn || m_lost)
         return Usable();
+    // A failure among the statements sent without waiting fails the work: it is rolled back.
+    const HRESULT collected = Collect();
+    if (m_lost)
+        return collected;
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the rollback overwrites it
+    const std::string collectedText = com::LastErrorText();
     Result result;
-    HRESULT hr = RunOwn(commit ? "COMMIT" : "ROLLBACK", result);
+    HRESULT hr = RunOwn(commit && SUCCEEDED(collected) ? "COMMIT" : "ROLLBACK", result);
+    if (FAILED(collected)) {
+        Ended(false);
+        if (FAILED(hr))
+            diag::Write(kLog, "rolling back after the failure failed: " + com::LastErrorText());
+        com::SetErrorInfo(collected, collectedText);
+        return collected;
+    }
     // The cursors opened inside it ended with it.
     Ended(false);
     // The server answers COMMIT of a transaction a failed statement aborted with ROLLBACK.
@@ -320,6 +494,14 @@ HRESULT Link::EndWork(bool commit) {
 }
 
 void Link::Close() {
+    if (!m_pending.empty())
+        diag::Write(kLog,
+                    "the connection closed with statements of an unfinished transaction on their "
+                    "way; they are not committed");
+    m_pending.clear();
+    m_pipeline = false;
+    m_work = false;
+    m_deferredCode = S_OK;
     m_conn.reset();
     m_sent = false;
     m_answerOwner = nullptr;

@@ -13,8 +13,13 @@
 // The program's own transaction (BeginWork and EndWork, or a BEGIN statement) is never
 // ended by these rules, nor while it waits for the user: cursors opened inside it use
 // savepoints, close with CLOSE alone, are not parked, and end with it.
+// Inside the program's own transaction (BeginWork), statements that return no rows are
+// sent in pipeline mode without waiting for their answers (SendChange); the answers are
+// collected before anything else uses the connection, and the first failure among them
+// fails that call (a query, EndWork), so the caller still rolls back the whole work.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 
@@ -41,6 +46,10 @@ class Link {
     HRESULT RunOwn(const std::string& sql, Result& result);
     // Runs one statement of the program's (the extended protocol allows only one).
     HRESULT RunStatement(const std::string& sql, Result& result);
+
+    // Sends a statement that returns no rows without waiting for its answer, while the
+    // program's own transaction is open; S_FALSE when it must run as usual instead.
+    HRESULT SendChange(const std::string& sql);
 
     // Sends text of our own without waiting for the answer, which is kept for `owner`;
     // any other use of the connection first waits for it. False when it could not be sent.
@@ -95,6 +104,14 @@ class Link {
     void Ended(bool parked);
     // Waits for the answer of SendOwn, if one is on its way.
     void Settle();
+    // Takes every answer of SendChange and leaves pipeline mode; answers the first failure
+    // among them (recorded, with the statement named in the log), else S_OK.
+    HRESULT Collect();
+    // Takes the answers that have come, without waiting unless more than `keepSyncs`
+    // pipeline segments are still unanswered.
+    void Absorb(bool wait, int keepSyncs);
+    void TakePipelined(PGresult* result);
+    void ForgetPipeline();
     // Records the failure of `result` (null: libpq gave none) and answers its code.
     HRESULT Failure(const PGresult* result);
     HRESULT Check(Result& result, bool tuplesAllowed);
@@ -110,6 +127,23 @@ class Link {
     std::uint64_t m_closedThrough = 0;
     std::uint64_t m_idleTask = 0;
     std::uint64_t m_cursorNumber = 0;
+    // Inside BeginWork's transaction.
+    bool m_work = false;
+    // What is on its way in pipeline mode: a statement (its start, to name it) or a sync.
+    struct Pending {
+        bool sync = false;
+        bool answered = false;
+        std::uint64_t number = 0;
+        std::string start;
+    };
+    bool m_pipeline = false;
+    std::deque<Pending> m_pending;
+    int m_unsynced = 0;
+    int m_syncs = 0;
+    std::uint64_t m_changes = 0;
+    // The first failure among the answers taken, until Collect reports it.
+    HRESULT m_deferredCode = S_OK;
+    std::string m_deferredText;
     bool m_sent = false;
     const void* m_answerOwner = nullptr;
     Result m_answer;

@@ -33,6 +33,10 @@ HRESULT PostgresSession::Execute(const std::wstring& statement, std::unique_ptr<
     }
     if (const HRESULT hr = m_link->EndReads(); FAILED(hr))
         return hr;
+    if (IsChange(adapted)) {
+        if (const HRESULT hr = m_link->SendChange(sql); hr != S_FALSE)
+            return hr;
+    }
     return RunDirect(sql, rows);
 }
 

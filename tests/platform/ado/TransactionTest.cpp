@@ -173,21 +173,32 @@ TEST_P(TransactionTest, CallsOutOfTurnAreRefused) {
 }
 
 // The server aborts a transaction at its first failed statement; its commit must not
-// be reported as a success.
+// be reported as a success. A failure known at once (a statement returning rows) makes the
+// commit fail; on the server an INSERT is sent without waiting, so its own failure comes
+// at the commit, with the statement's code.
 TEST_P(TransactionTest, ACommitThatCannotLandFails) {
-    ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
-    ASSERT_EQ(m_one->Run(Insert(1)), S_OK);
-    EXPECT_EQ(m_one->Run(L"INSERT INTO NoSuchTable VALUES (1)"), DB_E_NOTABLE);
-    const HRESULT hr = m_one->connection->CommitTrans();
-    if (GetParam() == Kind::Postgres) {
-        EXPECT_EQ(hr, XACT_E_COMMITFAILED);
-        EXPECT_EQ(m_two->Count(), 0);
-    } else {
-        EXPECT_EQ(hr, S_OK);  // SQLite undoes only the failed statement
-        EXPECT_EQ(m_two->Count(), 1);
+    const bool postgres = GetParam() == Kind::Postgres;
+    for (const bool waited : {true, false}) {
+        SCOPED_TRACE(waited ? "failure known at once" : "failure sent ahead");
+        ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+        ASSERT_EQ(m_one->Run(Insert(1)), S_OK);
+        const HRESULT failed = m_one->Run(waited ? L"INSERT INTO NoSuchTable VALUES (1) RETURNING 1"
+                                                 : L"INSERT INTO NoSuchTable VALUES (1)");
+        const HRESULT hr = m_one->connection->CommitTrans();
+        if (postgres && !waited) {
+            EXPECT_EQ(failed, S_OK);
+            EXPECT_EQ(hr, DB_E_NOTABLE);
+            EXPECT_NE(com::LastErrorText().find("NoSuchTable"), std::string::npos)
+                << com::LastErrorText();
+        } else {
+            EXPECT_EQ(failed, DB_E_NOTABLE);
+            // SQLite undoes only the failed statement.
+            EXPECT_EQ(hr, postgres ? XACT_E_COMMITFAILED : S_OK);
+        }
+        EXPECT_EQ(m_two->Count(), postgres ? 0 : waited ? 1 : 2);
+        // Either way the connection is out of the transaction and usable.
+        EXPECT_EQ(m_one->connection->RollbackTrans(), XACT_E_NOTRANSACTION);
     }
-    // Either way the connection is out of the transaction and usable.
-    EXPECT_EQ(m_one->connection->RollbackTrans(), XACT_E_NOTRANSACTION);
     EXPECT_EQ(m_one->Run(Insert(2)), S_OK) << com::LastErrorText();
 }
 
@@ -196,4 +207,38 @@ INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::Values(Kind::Sqlit
                              return test.param == Kind::Sqlite ? "Sqlite" : "Postgres";
                          });
 
+}  // namespace
+
+namespace {
+using ServerTransactionTest = TransactionTest;
+
+// Statements sent without waiting, across many pipeline segments: one the server refuses
+// in the middle fails the next call that waits for the server (a query, the commit) with
+// that statement's code, and the whole work is undone. Outside a transaction each
+// statement's failure is known when it returns.
+TEST_P(ServerTransactionTest, ARefusedStatementSentAheadFailsTheWorkWhole) {
+    ASSERT_EQ(m_one->Run(L"ALTER TABLE Video ADD CHECK (sTitle <> 'Movie 700')"), S_OK)
+        << com::LastErrorText();
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "told by the commit" : "told by a query");
+        ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(m_one->Run(Insert(i)), S_OK) << i << ": " << com::LastErrorText();
+        const HRESULT hr =
+            commit ? m_one->connection->CommitTrans() : m_one->Run(L"SELECT * FROM Video");
+        EXPECT_EQ(hr, DB_E_INTEGRITYVIOLATION);
+        EXPECT_NE(com::LastErrorText().find("23514"), std::string::npos) << com::LastErrorText();
+        if (!commit) {
+            EXPECT_EQ(m_one->connection->RollbackTrans(), S_OK) << com::LastErrorText();
+        }
+        EXPECT_EQ(m_two->Count(), 0);
+        EXPECT_EQ(m_one->Count(), 0);
+    }
+    EXPECT_EQ(m_one->Run(Insert(700)), DB_E_INTEGRITYVIOLATION);
+    EXPECT_EQ(m_one->Run(Insert(1)), S_OK) << com::LastErrorText();
+    EXPECT_EQ(m_two->Count(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, ServerTransactionTest, ::testing::Values(Kind::Postgres),
+                         [](const auto&) { return "Postgres"; });
 }  // namespace

@@ -84,7 +84,7 @@ Exit status: 0 on success, 1 when a catalogue failed or the target was refused,
 struct Command {
     std::string_view name;
     const char* help;
-    std::vector<OptionSpec> options;
+    std::vector<KnownOption> options;
     int (*run)(const Options&);
 };
 

@@ -4,7 +4,7 @@
 
 namespace transfer {
 
-Options ParseOptions(int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
+Options ParseOptions(int argc, char** argv, int first, const std::vector<KnownOption>& known) {
     Options options;
     bool optionsEnd = false;
     for (int i = first; i < argc; ++i) {
@@ -26,14 +26,14 @@ Options ParseOptions(int argc, char** argv, int first, const std::vector<OptionS
         const std::string_view body = arg.substr(2);
         const std::size_t equals = body.find('=');
         const std::string name(body.substr(0, equals));
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : specs) {
+        const KnownOption* match = nullptr;
+        for (const KnownOption& candidate : known) {
             if (candidate.name == name)
-                spec = &candidate;
+                match = &candidate;
         }
-        if (spec == nullptr)
+        if (match == nullptr)
             throw UsageError("unknown option '--" + name + "'");
-        if (!spec->takesValue) {
+        if (!match->takesValue) {
             if (equals != std::string_view::npos)
                 throw UsageError("option '--" + name + "' takes no value");
             options.flags.insert(name);

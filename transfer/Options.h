@@ -16,7 +16,7 @@ class UsageError : public std::runtime_error {
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-struct OptionSpec {
+struct KnownOption {
     std::string name;  // without the dashes
     bool takesValue = false;
 };
@@ -35,6 +35,6 @@ struct Options {
 };
 
 // Parses argv[first..argc). Throws UsageError.
-Options ParseOptions(int argc, char** argv, int first, const std::vector<OptionSpec>& specs);
+Options ParseOptions(int argc, char** argv, int first, const std::vector<KnownOption>& known);
 
 }  // namespace transfer

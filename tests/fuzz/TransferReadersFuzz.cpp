@@ -84,9 +84,18 @@ std::string Show(const CMovieRecord& movie) {
            std::to_string(movie.m_fRating);
 }
 
+// A rating is kept as the store writes it (%g, six significant digits), so a rating with
+// more digits reads back as the store would keep it.
+bool SameRating(float a, float b) {
+    char x[32], y[32];
+    std::snprintf(x, sizeof x, "%g", static_cast<double>(a));
+    std::snprintf(y, sizeof y, "%g", static_cast<double>(b));
+    return std::string_view(x) == std::string_view(y);
+}
+
 bool Same(const CMovieRecord& a, const CMovieRecord& b) {
     return a.m_strTitle == b.m_strTitle && a.m_strDesc == b.m_strDesc && a.m_nHour == b.m_nHour &&
-           a.m_nMinute == b.m_nMinute && a.m_fRating == b.m_fRating;
+           a.m_nMinute == b.m_nMinute && SameRating(a.m_fRating, b.m_fRating);
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/ado/postgres/Link.h"
 
+#include <poll.h>
+
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/com/ErrorInfo.h"
@@ -18,6 +20,10 @@ constexpr int kSegment = 256;
 // Segments on their way before the sender waits for the oldest ones: this keeps the
 // memory for answers and statement names flat however long the work is.
 constexpr int kMaxSegments = 4;
+// Reads of what has come of an answer, at most, in one ReadAhead: a bound on its time.
+constexpr int kMostReads = 64;
+// Receive's `wanted` for every answer on its way.
+constexpr std::size_t kAll = ~std::size_t{0};
 // How much of a statement its failure names in the log.
 constexpr std::size_t kNamed = 80;
 
@@ -127,19 +133,41 @@ HRESULT Link::Check(Result& result, bool tuplesAllowed) {
 }
 
 void Link::Settle() {
-    if (!m_sent)
-        return;
-    m_sent = false;
-    // The answer is the last result, or the first that failed.
-    Result answer;
-    while (PGresult* next = PQgetResult(m_conn.get())) {
-        const ExecStatusType status = answer ? PQresultStatus(answer.get()) : PGRES_COMMAND_OK;
-        if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
-            answer.reset(next);
-        else
+    Receive(true, kAll);
+}
+
+void Link::Receive(bool wait, std::size_t wanted) {
+    int empty = 0;
+    while (m_ownOnTheirWay > 0 && !m_lost) {
+        if (wait ? m_answers.size() >= wanted : PQisBusy(m_conn.get()) == 1)
+            return;
+        PGresult* next = PQgetResult(m_conn.get());
+        if (next != nullptr) {
+            empty = 0;
+            if (PQresultStatus(next) != PGRES_PIPELINE_SYNC) {
+                m_answers.emplace_back(next);
+                continue;
+            }
             PQclear(next);
+            if (--m_ownOnTheirWay == 0 && PQexitPipelineMode(m_conn.get()) != 1)
+                GiveUp("could not leave pipeline mode: " + OneLine(PQerrorMessage(m_conn.get())));
+            continue;
+        }
+        if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
+            Failure(nullptr);
+            return;
+        }
+        // The end of one statement's answers; one more comes between a sync and the next.
+        if (++empty > 2)
+            GiveUp("the server's answers to the rows asked for ahead did not come");
     }
-    m_answer = std::move(answer);
+}
+
+void Link::GiveUp(const std::string& why) {
+    diag::Write(kLog, why + "; the connection is given up");
+    m_lost = true;
+    ForgetPipeline();
+    FinishReads(End::Lost);
 }
 
 HRESULT Link::SendChange(const std::string& sql) {
@@ -237,6 +265,7 @@ void Link::Absorb(bool wait, int keepSyncs) {
 }
 
 void Link::ForgetPipeline() {
+    m_ownOnTheirWay = 0;
     m_pending.clear();
     m_unsynced = 0;
     m_syncs = 0;
@@ -276,12 +305,29 @@ bool Link::SendOwn(const std::string& sql, const void* owner) {
         return false;
     if (FAILED(Collect()))
         return false;
-    Settle();
-    m_answer.reset();
-    m_answerOwner = nullptr;
-    if (!PQsendQuery(m_conn.get(), sql.c_str()))
+    if (owner != m_answerOwner) {
+        Settle();
+        m_answers.clear();
+        m_answerOwner = nullptr;
+    }
+    if (m_lost)
         return false;
-    m_sent = true;
+    // Pipeline mode lets a statement go while the answers of those before it are still
+    // coming; each has a sync of its own, so the server sends its answer at once.
+    if (m_ownOnTheirWay == 0 && PQenterPipelineMode(m_conn.get()) != 1)
+        return false;
+    if (PQsendQueryParams(m_conn.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
+        1) {
+        if (m_ownOnTheirWay == 0)
+            PQexitPipelineMode(m_conn.get());
+        return false;
+    }
+    if (PQpipelineSync(m_conn.get()) != 1) {
+        // The statement is on its way without the sync its answer needs.
+        GiveUp("a statement could not be sent: " + OneLine(PQerrorMessage(m_conn.get())));
+        return false;
+    }
+    ++m_ownOnTheirWay;
     m_answerOwner = owner;
     return true;
 }
@@ -290,19 +336,34 @@ HRESULT Link::TakeAnswer(const void* owner, Result& result, bool& had) {
     had = false;
     if (m_answerOwner != owner || !m_conn)
         return S_OK;
-    Settle();
+    if (m_answers.empty())
+        Receive(true, 1);
     had = true;
-    m_answerOwner = nullptr;
-    result = std::move(m_answer);
-    if (!result)
-        return Failure(nullptr);
+    if (m_answers.empty())
+        return m_lost ? Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())))
+                      : Failure(nullptr);
+    result = std::move(m_answers.front());
+    m_answers.pop_front();
     return Check(result, true);
 }
 
 void Link::ReadAhead() {
-    // A failure here shows again, with its message, when the answer is taken.
-    if (m_sent && m_conn && PQconsumeInput(m_conn.get()) == 1)
-        PQisBusy(m_conn.get());
+    if (m_ownOnTheirWay == 0 || !m_conn || m_lost)
+        return;
+    // libpq reads no more at a time than its input buffer holds, a few kilobytes: read
+    // until the socket has nothing more, so the server is not held up by a full socket
+    // while this side is busy. A failure here shows again, with its message, when the
+    // answer is taken.
+    pollfd ready{PQsocket(m_conn.get()), POLLIN, 0};
+    for (int read = 0; read < kMostReads; ++read) {
+        if (PQconsumeInput(m_conn.get()) != 1)
+            return;
+        Receive(false, kAll);
+        if (m_ownOnTheirWay == 0 || m_lost)
+            return;
+        if (::poll(&ready, 1, 0) != 1 || (ready.revents & POLLIN) == 0)
+            return;
+    }
 }
 
 void Link::DropAnswer(const void* owner) {
@@ -310,7 +371,7 @@ void Link::DropAnswer(const void* owner) {
         return;
     Settle();
     m_answerOwner = nullptr;
-    m_answer.reset();
+    m_answers.clear();
 }
 
 HRESULT Link::RunOwn(const std::string& sql, Result& result) {
@@ -432,7 +493,7 @@ HRESULT Link::FinishReads(End how, const std::string& first) {
     if (how != End::Lost && m_conn && !m_lost) {
         Settle();
         m_answerOwner = nullptr;
-        m_answer.reset();
+        m_answers.clear();
         std::string sql;
         if (PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
             sql = "ROLLBACK";
@@ -503,9 +564,9 @@ void Link::Close() {
     m_work = false;
     m_deferredCode = S_OK;
     m_conn.reset();
-    m_sent = false;
+    m_ownOnTheirWay = 0;
     m_answerOwner = nullptr;
-    m_answer.reset();
+    m_answers.clear();
     FinishReads(End::Lost);
 }
 

@@ -51,11 +51,14 @@ class Link {
     // program's own transaction is open; S_FALSE when it must run as usual instead.
     HRESULT SendChange(const std::string& sql);
 
-    // Sends text of our own without waiting for the answer, which is kept for `owner`;
-    // any other use of the connection first waits for it. False when it could not be sent.
+    // Sends one statement of our own without waiting for its answer, which is kept for
+    // `owner`; the owner may send more before taking the answers, which then come in the
+    // order sent. Any other use of the connection first waits for all of them; another
+    // owner's statement drops them. False when it could not be sent.
     bool SendOwn(const std::string& sql, const void* owner);
-    // The answer kept for `owner`, checked as RunOwn checks; `had` false when there is none
-    // (another owner's answer replaced it, or it was never sent).
+    // The first answer not yet taken that was kept for `owner`, checked as RunOwn checks,
+    // waiting for it when it has not come yet; `had` false when there is none (another
+    // owner's statement dropped it).
     HRESULT TakeAnswer(const void* owner, Result& result, bool& had);
     void DropAnswer(const void* owner);
     // Reads what has come of the answer on its way, without waiting, so the server is not
@@ -102,8 +105,13 @@ class Link {
     // What every end of a transaction leaves: no read transaction, and its cursors closed
     // for good or, when `parked`, free to declare themselves again.
     void Ended(bool parked);
-    // Waits for the answer of SendOwn, if one is on its way.
+    // Waits for the answers of SendOwn still on their way, and leaves pipeline mode.
     void Settle();
+    // Takes what has come of the answers of SendOwn; `wait`: waits until `wanted` of them
+    // are kept or none is on its way any more.
+    void Receive(bool wait, std::size_t wanted);
+    // Gives the connection up when its answers cannot be matched to the statements sent.
+    void GiveUp(const std::string& why);
     // Takes every answer of SendChange and leaves pipeline mode; answers the first failure
     // among them (recorded, with the statement named in the log), else S_OK.
     HRESULT Collect();
@@ -144,9 +152,10 @@ class Link {
     // The first failure among the answers taken, until Collect reports it.
     HRESULT m_deferredCode = S_OK;
     std::string m_deferredText;
-    bool m_sent = false;
+    // Statements of SendOwn whose answers (ending in their sync) have not all come.
+    int m_ownOnTheirWay = 0;
     const void* m_answerOwner = nullptr;
-    Result m_answer;
+    std::deque<Result> m_answers;
 };
 
 }  // namespace ado::postgres

@@ -4,12 +4,13 @@
 
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
-#include "platform/ado/postgres/Values.h"
 
 namespace ado::postgres {
 
 ResultCursor::ResultCursor(Result result)
-    : m_result(std::move(result)), m_count(PQntuples(m_result.get())) {}
+    : m_result(std::move(result)),
+      m_kinds(ColumnKinds(m_result.get())),
+      m_count(PQntuples(m_result.get())) {}
 
 HRESULT ResultCursor::Next(bool& onRow) {
     if (m_position <= m_count)
@@ -26,7 +27,7 @@ HRESULT ResultCursor::Previous(bool& onRow) {
 }
 
 int ResultCursor::ColumnCount() const {
-    return PQnfields(m_result.get());
+    return static_cast<int>(m_kinds.size());
 }
 
 HRESULT ResultCursor::Column(int index, VARIANT* value) {
@@ -36,7 +37,8 @@ HRESULT ResultCursor::Column(int index, VARIANT* value) {
         return Record(ADO_E_ITEMNOTFOUND, "no column " + std::to_string(index));
     if (m_position < 1 || m_position > m_count)
         return Record(ADO_E_NOCURRENTRECORD, "there is no current row");
-    return ReadValue(m_result.get(), m_position - 1, index, value);
+    return ReadValue(m_result.get(), m_position - 1, index,
+                     m_kinds[static_cast<std::size_t>(index)], value);
 }
 
 }  // namespace ado::postgres

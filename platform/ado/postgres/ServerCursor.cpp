@@ -46,19 +46,20 @@ HRESULT ServerCursor::Reach() {
     if (const HRESULT hr = m_link->OpenCursor(m_query, m_name, m_transaction); FAILED(hr))
         return hr;
     m_serverPosition = 0;
-    m_aheadFirst = -1;
+    m_ahead.clear();
     // The rows may have changed while the cursor was parked.
     m_count = -1;
     return S_OK;
 }
 
 void ServerCursor::AskAhead() {
-    if (m_count >= 0)
-        return;
-    const std::string sql = "FETCH FORWARD " + std::to_string(m_batch) + " FROM " + m_name;
-    if (m_link->SendOwn(sql, this)) {
-        m_aheadFirst = m_windowFirst + m_windowRows;
-        m_aheadRows = m_batch;
+    while (m_count < 0 && m_ahead.size() < kAheadWindows) {
+        const std::int64_t first = m_ahead.empty() ? m_windowFirst + m_windowRows
+                                                   : m_ahead.back().first + m_ahead.back().rows;
+        const std::string sql = "FETCH FORWARD " + std::to_string(m_batch) + " FROM " + m_name;
+        if (!m_link->SendOwn(sql, this))
+            return;
+        m_ahead.push_back(Ahead{first, m_batch});
         m_serverPosition = -1;
     }
 }
@@ -66,24 +67,36 @@ void ServerCursor::AskAhead() {
 HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
     if (const HRESULT hr = Reach(); FAILED(hr))
         return hr;
-    if (m_aheadFirst >= 0) {
-        const std::int64_t aheadFirst = m_aheadFirst;
-        m_aheadFirst = -1;
+    // The windows asked for ahead come in the order asked: those before the one wanted
+    // are passed over; those after it stay on their way.
+    while (!m_ahead.empty()) {
+        const Ahead asked = m_ahead.front();
+        m_ahead.pop_front();
         Result answer;
         bool had = false;
-        if (const HRESULT hr = m_link->TakeAnswer(this, answer, had); FAILED(hr))
+        if (const HRESULT hr = m_link->TakeAnswer(this, answer, had); FAILED(hr)) {
+            // The later ones ran in the transaction this failure aborted.
+            m_ahead.clear();
+            m_link->DropAnswer(this);
+            m_serverPosition = -1;
             return hr;
-        if (had) {
-            const std::int64_t got = PQntuples(answer.get());
-            m_serverPosition = got < m_aheadRows ? aheadFirst + got : aheadFirst - 1 + got;
-            if (got < m_aheadRows)
-                m_count = aheadFirst - 1 + got;
-            if (first == aheadFirst) {
-                Adopt(std::move(answer), first, m_aheadRows);
-                if (ahead)
-                    AskAhead();
-                return S_OK;
-            }
+        }
+        if (!had) {
+            m_ahead.clear();
+            m_serverPosition = -1;
+            break;
+        }
+        const std::int64_t got = PQntuples(answer.get());
+        if (got < asked.rows && m_count < 0)
+            m_count = asked.first - 1 + got;
+        // Past the last row the server's cursor stands after it, however far it was asked.
+        if (m_ahead.empty())
+            m_serverPosition = got < asked.rows ? m_count + 1 : asked.first - 1 + got;
+        if (first == asked.first) {
+            Adopt(std::move(answer), first, asked.rows);
+            if (ahead)
+                AskAhead();
+            return S_OK;
         }
     }
     std::string sql;
@@ -108,7 +121,8 @@ HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
 void ServerCursor::Adopt(Result result, std::int64_t first, int asked) {
     const std::int64_t got = PQntuples(result.get());
     const auto bytes = static_cast<std::int64_t>(PQresultMemorySize(result.get()));
-    m_columns = PQnfields(result.get());
+    m_kinds = ColumnKinds(result.get());
+    m_columns = static_cast<int>(m_kinds.size());
     m_window = std::move(result);
     m_windowFirst = first;
     m_windowRows = got;
@@ -133,7 +147,7 @@ HRESULT ServerCursor::Next(bool& onRow) {
     }
     m_position = wanted;
     onRow = InWindow(wanted);
-    if (m_aheadFirst >= 0 && (wanted - m_windowFirst) % kReadAheadRows == 0)
+    if (!m_ahead.empty() && (wanted - m_windowFirst) % kReadAheadRows == 0)
         m_link->ReadAhead();
     return S_OK;
 }
@@ -156,6 +170,17 @@ HRESULT ServerCursor::Previous(bool& onRow) {
 }
 
 HRESULT ServerCursor::Column(int index, VARIANT* value) {
+    // Read for every value of every row: the checks come first, all in one test.
+    const bool readable = value != nullptr && index >= 0 && index < m_columns && m_position != 0 &&
+                          InWindow(m_position) &&
+                          (m_link->Current(m_transaction) || m_link->Parked(m_transaction));
+    if (!readable)
+        return Unreadable(index, value);
+    return ReadValue(m_window.get(), static_cast<int>(m_position - m_windowFirst), index,
+                     m_kinds[static_cast<std::size_t>(index)], value);
+}
+
+HRESULT ServerCursor::Unreadable(int index, VARIANT* value) {
     if (value == nullptr)
         return E_POINTER;
     if (index < 0 || index >= m_columns)
@@ -164,7 +189,8 @@ HRESULT ServerCursor::Column(int index, VARIANT* value) {
         return Record(ADO_E_NOCURRENTRECORD, "there is no current row");
     if (const HRESULT hr = Alive(); FAILED(hr))
         return hr;
-    return ReadValue(m_window.get(), static_cast<int>(m_position - m_windowFirst), index, value);
+    return ReadValue(m_window.get(), static_cast<int>(m_position - m_windowFirst), index,
+                     m_kinds[static_cast<std::size_t>(index)], value);
 }
 
 }  // namespace ado::postgres

@@ -336,6 +336,43 @@ TEST_F(PostgresEngineTest, TwoOpenQueriesOnOneConnection) {
     EXPECT_EQ(Read(*second, 2), L"i4:4");
 }
 
+// Windows are asked for ahead while rows are read: two queries read in turn take the
+// connection from each other's answers on their way, and statements sent without waiting
+// (inside a transaction) come between them; every row still comes in its place.
+TEST_F(PostgresEngineTest, TwoLongQueriesReadInTurnWithChangesBetween) {
+    CreateVideo();
+    constexpr int kRows = 12000;  // many windows each
+    Fill(kRows);
+    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+    auto up = Query(L"SELECT nHour FROM Video ORDER BY nHour");
+    auto down = Query(L"SELECT nHour FROM Video ORDER BY nHour DESC");
+    bool onRow = false;
+    for (int i = 1; i <= kRows; ++i) {
+        ASSERT_EQ(up->Next(onRow), S_OK) << com::LastErrorText();
+        ASSERT_TRUE(onRow) << i;
+        ASSERT_EQ(Read(*up, 0), L"i4:" + std::to_wstring(i));
+        // The second query reads on only every third row, so the two meet at every kind
+        // of place in each other's windows.
+        if (i % 3 == 0) {
+            ASSERT_EQ(down->Next(onRow), S_OK) << com::LastErrorText();
+            ASSERT_TRUE(onRow) << i;
+            ASSERT_EQ(Read(*down, 0), L"i4:" + std::to_wstring(kRows + 1 - i / 3));
+        }
+        if (i % 1500 == 0) {
+            ASSERT_EQ(Run(L"INSERT INTO Video (sTitle, nHour) VALUES ('new', 0)"), S_OK)
+                << com::LastErrorText();
+        }
+    }
+    ASSERT_EQ(up->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    up.reset();
+    down.reset();
+    ASSERT_EQ(m_session->Commit(), S_OK) << com::LastErrorText();
+    auto count = Query(L"SELECT count(*) FROM Video WHERE sTitle = 'new'");
+    ASSERT_EQ(count->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*count, 0), L"i4:8");
+}
+
 TEST_F(PostgresEngineTest, RefusesToRunWithBackslashEscapesInLiterals) {
     diag::Capture log;
     EXPECT_EQ(Run(L"SET standard_conforming_strings = off"), S_OK);

@@ -29,7 +29,7 @@ class ServerCursor final : public Cursor {
     // processor's caches when it is read after libpq parsed it, and the windows on their
     // way ahead stay cheap in memory.
     static constexpr int kFirstWindow = 64;
-    static constexpr int kLargestWindow = 2048;
+    static constexpr int kLargestWindow = 1024;
     static constexpr std::int64_t kWindowBytes = 2 << 20;
     // Windows asked for ahead while rows are read forward: the server makes the next ones
     // while this side reads the current one, and still has one to make when the next is

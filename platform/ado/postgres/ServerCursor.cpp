@@ -47,13 +47,14 @@ HRESULT ServerCursor::Reach() {
         return hr;
     m_serverPosition = 0;
     m_ahead.clear();
+    m_declaredAgain = true;
     // The rows may have changed while the cursor was parked.
     m_count = -1;
     return S_OK;
 }
 
 void ServerCursor::AskAhead() {
-    while (m_count < 0 && m_ahead.size() < kAheadWindows) {
+    while (m_count < 0 && !m_declaredAgain && m_ahead.size() < kAheadWindows) {
         const std::int64_t first = m_ahead.empty() ? m_windowFirst + m_windowRows
                                                    : m_ahead.back().first + m_ahead.back().rows;
         const std::string sql = "FETCH FORWARD " + std::to_string(m_batch) + " FROM " + m_name;
@@ -65,6 +66,8 @@ void ServerCursor::AskAhead() {
 }
 
 HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
+    if (m_link->Current(m_transaction))
+        m_declaredAgain = false;
     if (const HRESULT hr = Reach(); FAILED(hr))
         return hr;
     // The windows asked for ahead come in the order asked: those before the one wanted
@@ -128,7 +131,10 @@ void ServerCursor::Adopt(Result result, std::int64_t first, int asked) {
     m_windowRows = got;
     if (got < asked)
         m_count = first - 1 + got;
-    if (bytes * 2 < kWindowBytes && m_batch < kLargestWindow)
+    const int largest = m_declaredAgain ? kLargestWindowAfterWaits : kLargestWindow;
+    if (m_batch > largest)
+        m_batch = largest;
+    else if (bytes * 2 < kWindowBytes && m_batch < largest)
         m_batch *= 2;
     else if (bytes > kWindowBytes && m_batch > 1)
         m_batch /= 2;

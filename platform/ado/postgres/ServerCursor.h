@@ -28,8 +28,13 @@ class ServerCursor final : public Cursor {
     // is kept small (a few hundred kilobytes of short rows): a window is still in the
     // processor's caches when it is read after libpq parsed it, and the windows on their
     // way ahead stay cheap in memory.
+    // Once the cursor has had to declare its query again after the program waited, windows
+    // grow to kLargestWindowAfterWaits and none is asked for ahead until the rows are read
+    // on without a wait: each new declaring moves past every row before the window once
+    // more, and the next wait would only drop what was asked for ahead.
     static constexpr int kFirstWindow = 64;
     static constexpr int kLargestWindow = 1024;
+    static constexpr int kLargestWindowAfterWaits = 8192;
     static constexpr std::int64_t kWindowBytes = 2 << 20;
     // Windows asked for ahead while rows are read forward: the server makes the next ones
     // while this side reads the current one, and still has one to make when the next is
@@ -90,6 +95,8 @@ class ServerCursor final : public Cursor {
         int rows;
     };
     std::deque<Ahead> m_ahead;
+    // The last fetch had to declare the query again: the program waits between steps.
+    bool m_declaredAgain = false;
 };
 
 }  // namespace ado::postgres

@@ -18,6 +18,7 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/postgres/PostgresEngine.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
@@ -334,6 +335,30 @@ TEST_F(PostgresEngineTest, TwoOpenQueriesOnOneConnection) {
     first.reset();
     ASSERT_EQ(second->Next(onRow), S_OK);
     EXPECT_EQ(Read(*second, 2), L"i4:4");
+}
+
+// Waits between steps end the read transaction, so the rows are declared again where
+// the cursor stands; reading on without waits afterwards, and back, finds every row.
+TEST_F(PostgresEngineTest, RowsReadOnAfterWaitsBetweenSteps) {
+    CreateVideo();
+    constexpr int kRows = 20000;
+    Fill(kRows);
+    auto rows = Query(L"SELECT * FROM Video");
+    bool onRow = false;
+    for (int i = 1; i <= kRows; ++i) {
+        if (i > 3000 && i <= 12000 && i % 7 != 0)
+            com::RunIdleTasks();
+        ASSERT_EQ(rows->Next(onRow), S_OK) << com::LastErrorText();
+        ASSERT_TRUE(onRow) << i;
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+    }
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
+    for (int i = kRows; i >= kRows - 3000; --i) {
+        ASSERT_EQ(rows->Previous(onRow), S_OK) << com::LastErrorText();
+        ASSERT_TRUE(onRow) << i;
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+    }
 }
 
 // Windows are asked for ahead while rows are read: two queries read in turn take the

@@ -80,7 +80,7 @@ struct Spares {
         return block;
     }
 
-    // Keeps `block` (its room at most kLargestSpare), in place of the oldest when full.
+    // Keeps `block` (its room below kLargestSpare); when full, in place of one kept earlier.
     void Keep(Header* block) {
         int slot = -1;
         for (int i = 0; i < kSpares && slot < 0; ++i) {
@@ -157,7 +157,7 @@ void SysFreeString(BSTR text) {
     if (text == nullptr)
         return;
     Header* header = HeaderOf(text);
-    Spares* spares = header->room <= kLargestSpare ? TheSpares() : nullptr;
+    Spares* spares = header->room < kLargestSpare ? TheSpares() : nullptr;
     if (spares != nullptr)
         spares->Keep(header);
     else

@@ -1,9 +1,10 @@
 // The Overview listing with 100,000 and 1,000,000 movies on the PostgreSQL server, through
 // the store (theDatabase: Navigate(NAV_OPEN, 0), then GetCurrentMovie and
 // Navigate(NAV_MOVE, 1) until false) against plain libpq loops over the same
-// "SELECT * FROM Video" in its streaming forms (single-row mode, and a cursor fetched in
-// batches). Each variant runs in a child process of its own, so its peak memory is the
-// child's peak resident set. Needs the server of tools/with-postgres.
+// "SELECT * FROM Video" in its streaming forms (single-row mode, a cursor fetched in
+// batches, and a cursor fetched with windows asked for ahead as the store asks). Each
+// variant runs in a child process of its own, so its peak memory is the child's peak
+// resident set. Needs the server of tools/with-postgres.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -149,6 +150,59 @@ long CursorBatches() {
     return sink.rows;
 }
 
+// The same cursor read as the store reads it when no wait comes between steps: windows of
+// 1024 rows, two asked for ahead in pipeline mode. What this costs over single-row mode
+// is the server's: it keeps the answer of every FETCH whole before sending it.
+long CursorAhead() {
+    constexpr int kWindow = 1024;
+    PGconn* conn = Connect();
+    Sink sink;
+    Exec(conn, "BEGIN");
+    Exec(conn, "DECLARE rows SCROLL CURSOR FOR SELECT * FROM Video");
+    if (PQenterPipelineMode(conn) != 1)
+        std::exit(2);
+    const std::string fetch = "FETCH FORWARD " + std::to_string(kWindow) + " FROM rows";
+    int onTheirWay = 0;
+    const auto ask = [&] {
+        if (PQsendQueryParams(conn, fetch.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) != 1 ||
+            PQpipelineSync(conn) != 1)
+            std::exit(2);
+        ++onTheirWay;
+    };
+    ask();
+    ask();
+    bool end = false;
+    while (onTheirWay > 0) {
+        PGresult* result = PQgetResult(conn);
+        if (result == nullptr) {
+            if (PQstatus(conn) == CONNECTION_BAD)
+                std::exit(2);
+            continue;  // the end of one statement's answers
+        }
+        const ExecStatusType status = PQresultStatus(result);
+        if (status == PGRES_PIPELINE_SYNC) {
+            --onTheirWay;
+        } else if (status == PGRES_TUPLES_OK) {
+            const int count = PQntuples(result);
+            for (int row = 0; row < count; ++row)
+                sink.Row(result, row);
+            end = end || count < kWindow;
+            if (!end)
+                ask();
+        } else {
+            std::fprintf(stderr, "fetch: %s", PQresultErrorMessage(result));
+            std::exit(2);
+        }
+        PQclear(result);
+    }
+    if (PQexitPipelineMode(conn) != 1)
+        std::exit(2);
+    Exec(conn, "COMMIT");
+    PQfinish(conn);
+    theChecksum = sink.checksum;
+    return sink.rows;
+}
+
 // `waiting`: as if the program waited for the user after every step (the View Movies
 // page's Next pressed again and again), so the read transaction ends each time and the
 // rows are declared again whenever a step leaves the rows already read.
@@ -181,6 +235,8 @@ int Child(const std::string& variant) {
         rows = SingleRow();
     else if (variant == "libpq-cursor")
         rows = CursorBatches();
+    else if (variant == "libpq-cursor-ahead")
+        rows = CursorAhead();
     else
         return 2;
     const double seconds =
@@ -240,7 +296,7 @@ int main(int argc, char** argv) {
     if (sizes.empty())
         sizes = {100000, 1000000};
     const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor",
-                                               "store-waiting"};
+                                               "store-waiting", "libpq-cursor-ahead"};
     constexpr int kRepeats = 5;
     for (long size : sizes) {
         Load(size);
@@ -269,6 +325,8 @@ int main(int argc, char** argv) {
                     best[0].seconds / best[plain].seconds, best[0].peakMiB - best[plain].peakMiB);
         std::printf("  store-waiting / store: time ratio %.2f, memory %+.1f MiB\n",
                     best[3].seconds / best[0].seconds, best[3].peakMiB - best[0].peakMiB);
+        std::printf("  libpq-cursor-ahead / %s: time ratio %.2f (the floor of a cursor)\n",
+                    variants[plain].c_str(), best[4].seconds / best[plain].seconds);
     }
     PGconn* conn = Connect();
     Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");

@@ -382,6 +382,17 @@ bool TerminalSession::WaitForIdle(std::chrono::milliseconds timeout) {
         timeout);
 }
 
+bool TerminalSession::WaitForRead(std::chrono::milliseconds timeout) {
+    // Looked at often: the caller types the next bytes the moment these are taken.
+    const auto deadline = Clock::now() + timeout;
+    while (!TypedAllRead()) {
+        if (Clock::now() >= deadline)
+            return false;
+        Pump(1ms);
+    }
+    return true;
+}
+
 void TerminalSession::Drain(std::chrono::milliseconds quiet) {
     while (Pump(quiet)) {
     }

@@ -10,7 +10,8 @@ namespace e2e {
 namespace {
 
 // How much later the rest of a key comes than its first byte: well inside the time the
-// terminal display waits for the rest of a sequence, and longer than one look at the input.
+// terminal display waits for the rest of a sequence, and longer than the millisecond one
+// look at the input lasts.
 constexpr auto kLineDelay = 5ms;
 
 class BusyInputTest : public ProgramInTerminal {
@@ -37,13 +38,13 @@ class BusyInputTest : public ProgramInTerminal {
 };
 
 // The keys are typed as a terminal over a slow line brings them: the first byte of each
-// key sequence alone, and its rest a moment after the program has read that byte. Whenever the
-// program is busy, that read is one of its looks at the input, and the rest waits there
-// until the next look; it is still the same key. Alt+1 shows the Overview again, which
-// lists the table anew while the rest is typed: Down twice puts the focus on the third
-// row, Shift+F10 opens the Delete popup and Enter deletes Casablanca, which lists the
-// table again while Home, Shift+F10 and Enter wait to delete Alien. Then to the Add page,
-// where the title typed lands in the edit that has the focus.
+// key sequence alone, and its rest a moment after the program has read that byte. While
+// the program is busy, that read is one of its looks at the input, and the rest waits in
+// the terminal until the next look; it is still the same key. Alt+1 shows the Overview
+// again, which lists the table anew while the rest is typed: Down twice puts the focus on
+// the third row, Shift+F10 opens the Delete popup and Enter deletes Casablanca, which
+// lists the table again while Home, Shift+F10 and Enter wait to delete Alien. Then to the
+// Add page, where the title typed lands in the edit that has the focus.
 TEST_F(BusyInputTest, KeysTypedDuringASlowListingAllArriveInOrder) {
     SeedSlow();
     auto session = Launch();

@@ -13,6 +13,10 @@ namespace {
 // terminal display waits for the rest of a sequence, and longer than the millisecond one
 // look at the input lasts.
 constexpr auto kLineDelay = 5ms;
+// How long after Escape the next key comes, as a person types: well past the wait for the
+// rest of a sequence and past the time between two looks at the input while busy, so
+// that it is a key of its own.
+constexpr auto kAfterEscape = 150ms;
 
 class BusyInputTest : public ProgramInTerminal {
   protected:
@@ -43,8 +47,10 @@ class BusyInputTest : public ProgramInTerminal {
 // the terminal until the next look; it is still the same key. Alt+1 shows the Overview
 // again, which lists the table anew while the rest is typed: Down twice puts the focus on
 // the third row, Shift+F10 opens the Delete popup and Enter deletes Casablanca, which
-// lists the table again while Home, Shift+F10 and Enter wait to delete Alien. Then to the
-// Add page, where the title typed lands in the edit that has the focus.
+// lists the table again while the rest waits: on the first row the popup is opened and
+// closed with Escape, an x follows (Escape and x, never Alt+x: the menu would stay open),
+// and Down, Shift+F10 and Enter delete Brazil. Then to the Add page, where the title typed
+// lands in the edit that has the focus.
 TEST_F(BusyInputTest, KeysTypedDuringASlowListingAllArriveInOrder) {
     SeedSlow();
     auto session = Launch();
@@ -62,11 +68,19 @@ TEST_F(BusyInputTest, KeysTypedDuringASlowListingAllArriveInOrder) {
                                  std::string(keys::Enter),
                                  std::string(keys::Home),
                                  std::string(keys::ShiftF10),
+                                 std::string(keys::Escape),
+                                 "x",
+                                 std::string(keys::Down),
+                                 std::string(keys::ShiftF10),
                                  std::string(keys::Enter),
                                  keys::Alt('3'),
                                  "Zed"};
     for (const std::string& key : burst) {
-        if (key.size() > 1 && key[0] == '\x1b') {
+        if (key == keys::Escape) {
+            s.Send(key);
+            ASSERT_TRUE(s.WaitForRead()) << s.Text();
+            std::this_thread::sleep_for(kAfterEscape);
+        } else if (key.size() > 1 && key[0] == '\x1b') {
             s.Send(key.substr(0, 1));
             ASSERT_TRUE(s.WaitForRead()) << s.Text();
             std::this_thread::sleep_for(kLineDelay);
@@ -78,11 +92,11 @@ TEST_F(BusyInputTest, KeysTypedDuringASlowListingAllArriveInOrder) {
 
     ASSERT_TRUE(s.WaitForText("Clear Fields", 60s)) << s.Text();
     ASSERT_TRUE(s.WaitForText("Zed", 60s)) << s.Text();
-    EXPECT_EQ(Films(), "Brazil\nDune\n");
+    EXPECT_EQ(Films(), "Alien\nDune\n");
     // Nothing else was typed into the form.
     const auto zed = s.Find("Zed");
     ASSERT_TRUE(zed);
-    EXPECT_EQ(s.Row(zed->second).find_first_of("[~;"), std::string::npos) << s.Text();
+    EXPECT_EQ(s.Row(zed->second).find_first_of("[~;x"), std::string::npos) << s.Text();
     EXPECT_EQ(Quit(s), "exit 0");
 }
 

@@ -582,7 +582,7 @@ function connect() {
       if (m.re > 0) reattachMs = m.re * 1000;
     }
     else if (m.t === 'beep') { if (navigator.vibrate) navigator.vibrate(40); }
-    else if (m.t === 'ended') endSession();
+    else if (m.t === 'ended') endSession(!!m.idle);
   };
   ws.onclose = () => {
     ws = null;
@@ -598,13 +598,16 @@ function connect() {
   };
 }
 
-function endSession() {
+function endSession(idle) {
   ended = true;
   sessionStorage.removeItem('quendrix-session');
   for (const el of els.values()) el.remove();
   els.clear(); nodes.clear(); order = [];
   backdrop();
-  setStatus('The session has ended. Reload the page to start a new one.');
+  // The sheet's room goes too, so the message is in view.
+  screenEl.style.height = '';
+  setStatus(idle ? 'The session has ended after a long time without input. Reload the page to start a new one.'
+    : 'The session has ended. Reload the page to start a new one.');
 }
 
 screenEl.addEventListener('pointerdown', onPointerDown);

@@ -17,9 +17,9 @@ bool ParseNumber(std::string_view text, Number& out, long long low, long long hi
     return true;
 }
 
-bool ParseSeconds(std::string_view text, std::chrono::seconds& out, long long most) {
+bool ParseSeconds(std::string_view text, std::chrono::seconds& out, std::chrono::seconds most) {
     long long seconds = 0;
-    if (!ParseNumber(text, seconds, 1, most))
+    if (!ParseNumber(text, seconds, 1, most.count()))
         return false;
     out = std::chrono::seconds(seconds);
     return true;
@@ -79,10 +79,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             if (!ParseNumber(*max, options.maxSessions, 1, 1024))
                 return {std::nullopt, "bad number for --max-sessions (1 to 1024)"};
         } else if (auto reattach = value("--reattach-time")) {
-            if (!ParseSeconds(*reattach, options.limits.reattach, 24 * 60 * 60))
+            if (!ParseSeconds(*reattach, options.limits.reattach, std::chrono::hours(24)))
                 return {std::nullopt, "bad number of seconds for --reattach-time (1 to 86400)"};
         } else if (auto idle = value("--idle-time")) {
-            if (!ParseSeconds(*idle, options.limits.idle, 7 * 24 * 60 * 60))
+            if (!ParseSeconds(*idle, options.limits.idle, std::chrono::hours(7 * 24)))
                 return {std::nullopt, "bad number of seconds for --idle-time (1 to 604800)"};
         } else {
             return {std::nullopt, "unknown option '" + arg + "' (try 'quendrix --help')"};

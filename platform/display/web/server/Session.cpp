@@ -126,8 +126,10 @@ void Session::WriteNext() {
 void Session::ArmIdle() {
     m_idleTimer.expires_after(m_limits.idle);
     m_idleTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
-        if (auto self = weak.lock(); self && !ec)
+        if (auto self = weak.lock(); self && !ec) {
+            self->m_idleEnded = true;
             self->End("idle for too long");
+        }
     });
 }
 
@@ -207,7 +209,8 @@ void Session::Finish() {
     boost::system::error_code ignored;
     m_pipe.close(ignored);
     if (m_peer) {
-        m_peer->Send(R"({"t":"ended"})");
+        // The page says why when it was the idle time.
+        m_peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
         m_peer->Close(1000, "the session ended");
         m_peer.reset();
     }

@@ -67,6 +67,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_exited = false;
     bool m_ending = false;
     bool m_finished = false;
+    bool m_idleEnded = false;  // ended for want of input
     boost::asio::posix::stream_descriptor m_pipe;
     display::web::PacketReader m_reader;
     char m_buffer[16384]{};

@@ -597,8 +597,11 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(page.d.find_element(By.ID, "status").text, "")
         # Without input it ends, through the program's teardown, and the page says so.
         session = self.session_id(page)
-        page.wait(lambda: "session has ended" in page.d.find_element(By.ID, "status").text,
-                  "the page told the idle session ended")
+        page.wait(lambda: "ended after a long time without input" in
+                  page.d.find_element(By.ID, "status").text, "the page told the idle session ended")
+        self.assertTrue(page.d.execute_script(
+            "return document.getElementById('status').getBoundingClientRect().bottom <= innerHeight"),
+            "the message is in view, not below where the sheet was")
         page.shot("idle-ended")
         log = server.log()
         self.assertIn("session %s: ending: idle for too long" % session, log)

@@ -48,17 +48,21 @@ CMovieDatabase::CMovieDatabase() : CMovieDatabase(ReadStartup()) {}
 CMovieDatabase::CMovieDatabase(const store::ConnectionSettings& settings)
     : CMovieDatabase(Startup{settings, store::RefusedServer(settings)}) {}
 
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit sets m_varConnection
 CMovieDatabase::CMovieDatabase(const Startup& startup) : m_pConnection(NULL), m_pRecordset(NULL) {
     HRESULT hr = CoInitializeEx(NULL, COINIT_MULTITHREADED);
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
 
+    // Both interface pointers come back through void**, as CoCreateInstance has it.
     hr = CoCreateInstance(CLSID_Connection, NULL, kContext, IID_Connection,
+                          // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
                           reinterpret_cast<LPVOID*>(&m_pConnection));
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
 
     hr = CoCreateInstance(CLSID_Recordset, NULL, kContext, IID_Recordset,
+                          // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
                           reinterpret_cast<LPVOID*>(&m_pRecordset));
     if (FAILED(hr))
         AfxAssertFailedLine(__FILE__, __LINE__);
@@ -127,6 +131,7 @@ bool CMovieDatabase::Navigate(int nMode, int n) {
         if (!HasInstances("Navigate"))
             return false;
 
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
         VARIANT varSource;
         VariantInit(&varSource);
         varSource.vt = VT_BSTR;
@@ -205,6 +210,7 @@ bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
     if (!IsOpen())
         return false;
 
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
     VARIANT varValue;
     VariantInit(&varValue);
 
@@ -267,6 +273,7 @@ bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
     if (!Navigate(NAV_OPEN, nIndex))
         return false;
 
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
     VARIANT varValue;
     VariantInit(&varValue);
 
@@ -423,6 +430,7 @@ HRESULT CMovieDatabase::ReadValue(Fields* pFields, int nColumn, VARIANT* pValue)
     if (pFields == NULL)
         return E_POINTER;
 
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
     VARIANT varIndex;
     VariantInit(&varIndex);
     varIndex.vt = VT_I4;
@@ -449,6 +457,7 @@ HRESULT CMovieDatabase::ReadValue(Fields* pFields, int nColumn, VARIANT* pValue)
 }
 
 HRESULT CMovieDatabase::SendStatement(const CString& strStatement) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
     VARIANT varSource;
     VariantInit(&varSource);
     varSource.vt = VT_BSTR;

@@ -3,6 +3,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 namespace transfer {
@@ -18,7 +19,7 @@ int TerminalWidth() {
 }
 
 std::string MinutesSeconds(double seconds) {
-    const long whole = static_cast<long>(seconds + 0.5);
+    const long whole = std::lround(seconds);
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
     return text;
@@ -30,7 +31,7 @@ std::string Duration(double seconds) {
     if (seconds < 60) {
         std::snprintf(text, sizeof text, "%.1f s", seconds);
     } else {
-        const long whole = static_cast<long>(seconds + 0.5);
+        const long whole = std::lround(seconds);
         std::snprintf(text, sizeof text, "%ld min %ld s", whole / 60, whole % 60);
     }
     return text;
@@ -56,7 +57,7 @@ void Progress::Update(std::uint64_t rows, std::uint64_t done, std::uint64_t tota
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     char counts[128];
     std::snprintf(counts, sizeof counts, " %llu rows, %.0f rows/s",
-                  static_cast<unsigned long long>(rows), rows / seconds);
+                  static_cast<unsigned long long>(rows), static_cast<double>(rows) / seconds);
     std::string line = m_verb;
     if (total > 0 && done <= total) {
         const double part = static_cast<double>(done) / static_cast<double>(total);

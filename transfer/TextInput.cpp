@@ -12,7 +12,7 @@
 
 namespace transfer {
 namespace {
-constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kChunk = std::size_t{64} * 1024;
 
 bool Continuation(unsigned char c) {
     return (c & 0xC0) == 0x80;
@@ -80,7 +80,7 @@ void TextInput::Start(const std::string& encoding) {
         m_size = static_cast<std::uint64_t>(info.st_size);
     if (!m_encoding.empty()) {
         m_iconv = ::iconv_open("UTF-8", m_encoding.c_str());
-        if (m_iconv == reinterpret_cast<iconv_t>(-1)) {
+        if (m_iconv == kNoConversion) {
             if (m_ownFd)
                 ::close(m_fd);
             m_ownFd = false;
@@ -92,7 +92,7 @@ void TextInput::Start(const std::string& encoding) {
 }
 
 TextInput::~TextInput() {
-    if (m_iconv != reinterpret_cast<iconv_t>(-1))
+    if (m_iconv != kNoConversion)
         ::iconv_close(m_iconv);
     if (m_ownFd)
         ::close(m_fd);
@@ -140,7 +140,7 @@ std::string_view TextInput::Read() {
         if (!m_atEnd)
             Fill();
         if (!m_raw.empty()) {
-            if (m_iconv == reinterpret_cast<iconv_t>(-1))
+            if (m_iconv == kNoConversion)
                 CheckUtf8();
             else
                 Convert();

@@ -12,6 +12,11 @@
 
 namespace transfer {
 
+// What iconv_open answers when it fails, and so the mark of no conversion: iconv's own
+// interface defines it as the integer -1 cast to its handle type.
+// NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast,performance-no-int-to-ptr)
+inline const iconv_t kNoConversion = reinterpret_cast<iconv_t>(-1);
+
 class TextInput {
   public:
     // `path` "-" is standard input. `encoding` empty: UTF-8. Throws Refusal when the file
@@ -43,7 +48,7 @@ class TextInput {
     std::string m_encoding;
     int m_fd = -1;
     bool m_ownFd = false;
-    iconv_t m_iconv = reinterpret_cast<iconv_t>(-1);
+    iconv_t m_iconv = kNoConversion;
     std::uint64_t m_size = 0;
     std::uint64_t m_bytesRead = 0;
     bool m_atEnd = false;

@@ -221,9 +221,9 @@ int main(int argc, char** argv) {
             forwardRead.seconds * 1e3, readRatio);
         if (rows == 1000000) {
             std::printf(
-                "goals at 1,000,000 rows: listing a/b <= 1.5 %s; peak a - b <= 64 MiB %s; "
+                "goals at 1,000,000 rows: listing a/b <= 1.2 %s; peak a - b <= 64 MiB %s; "
                 "positioning a/b <= 1.5 %s; back/forward <= 2 %s\n",
-                Verdict(listRatio <= 1.5), Verdict(peakDiffMiB <= 64), Verdict(posRatio <= 1.5),
+                Verdict(listRatio <= 1.2), Verdict(peakDiffMiB <= 64), Verdict(posRatio <= 1.5),
                 Verdict(stepRatio <= 2.0));
         }
         std::fflush(stdout);

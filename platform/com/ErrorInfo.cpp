@@ -1,6 +1,11 @@
 #include "platform/com/ErrorInfo.h"
 
 namespace com {
+namespace detail {
+constinit thread_local bool t_recorded = false;
+}  // namespace detail
+using detail::t_recorded;
+
 namespace {
 struct LastError {
     HRESULT code = S_OK;
@@ -10,9 +15,6 @@ struct LastError {
 // store's teardown (a static object) still calls the component: from then on the thread
 // uses a record that is never destroyed.
 thread_local bool t_destroyed = false;
-// Whether the thread has anything to clear; a plain flag, so the common case of
-// ClearErrorInfo reaches no thread-local object that must be constructed first.
-thread_local bool t_recorded = false;
 struct ThreadRecord {
     LastError last;
     ~ThreadRecord() { t_destroyed = true; }
@@ -34,11 +36,7 @@ void SetErrorInfo(HRESULT code, std::string text) {
     Last().text = std::move(text);
 }
 
-// Called at the start of every component call, so it must cost next to nothing when
-// there is nothing to clear.
-void ClearErrorInfo() {
-    if (!t_recorded)
-        return;
+void detail::ClearRecorded() {
     t_recorded = false;
     LastError& last = Last();
     last.code = S_OK;

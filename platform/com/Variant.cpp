@@ -1,12 +1,5 @@
 #include "platform/com/Variant.h"
 
-#include <cstring>
-
-void VariantInit(VARIANT* value) {
-    std::memset(value, 0, sizeof *value);
-    value->vt = VT_EMPTY;
-}
-
 HRESULT VariantClear(VARIANT* value) {
     if (value == nullptr)
         return E_POINTER;

@@ -1,6 +1,8 @@
 #pragma once
 // VARIANT: a tagged value. Only the types the data-access component deals in are here.
 
+#include <cstring>
+
 #include "platform/com/Bstr.h"
 #include "platform/com/HResult.h"
 #include "platform/com/Unknown.h"
@@ -34,7 +36,11 @@ struct VARIANT {
 };
 using VARIANTARG = VARIANT;
 
-void VariantInit(VARIANT* value);
+// Inline: a VARIANT made and passed by value in the same function then goes in registers.
+inline void VariantInit(VARIANT* value) {
+    std::memset(value, 0, sizeof *value);
+    value->vt = VT_EMPTY;
+}
 // Frees what the value owns (a BSTR, a dispatch reference) and leaves it VT_EMPTY.
 HRESULT VariantClear(VARIANT* value);
 // Deep copy: duplicates a BSTR, adds a reference to a dispatch pointer.

@@ -1,5 +1,8 @@
 #include "platform/text/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace text {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -33,6 +36,14 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
     const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
     const unsigned char* const end = p + text.size();
     while (p < end) {
+        // Eight bytes at a time while none has its high bit set.
+        for (std::uint64_t word = 0; end - p >= 8; p += 8, put += 8) {
+            std::memcpy(&word, p, sizeof word);
+            if ((word & 0x8080808080808080U) != 0)
+                break;
+            for (int k = 0; k < 8; ++k)
+                put[k] = static_cast<wchar_t>(p[k]);
+        }
         while (p < end && *p < 0x80)
             *put++ = static_cast<wchar_t>(*p++);
         if (p == end)

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,11 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/text/Utf8.h"
-#include "store/Database.h"
+#include "tests/faults/FaultyCatalogue.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
-#include "tests/store/Movies.h"
-#include "tests/store/Recorders.h"
-#include "tests/support/FaultyEngine.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
@@ -166,11 +162,6 @@ void Print(const std::string& engine, const Tally& tally, std::size_t left) {
 
 class TwoProgramsTest : public testing::Test {
   protected:
-    ~TwoProgramsTest() override {
-        for (const char* name : {"QUENDRIX_SERVER", "QUENDRIX_USER", "QUENDRIX_PASSWORD"})
-            ::unsetenv(name);
-    }
-
     std::vector<std::vector<Line>> RunWorkers() {
         const pid_t first = Start("first", m_dir.Path() / "first.log");
         const pid_t second = Start("second", m_dir.Path() / "second.log");
@@ -183,12 +174,11 @@ class TwoProgramsTest : public testing::Test {
 };
 
 TEST_F(TwoProgramsTest, OnOneSqliteFile) {
-    const std::filesystem::path data = m_dir.Path() / "data";
-    ::setenv("QUENDRIX_SERVER", testing_support::FaultyServer(data).c_str(), 1);
+    const faults::FaultyCatalogue catalogue(m_dir.Path() / "data");
     const std::vector<std::vector<Line>> logs = RunWorkers();
 
-    ASSERT_TRUE(std::filesystem::exists(data / "test.db")) << "the workers left no file";
-    movie_file::MovieFile file(data / "test.db");
+    ASSERT_TRUE(std::filesystem::exists(catalogue.File())) << "the workers left no file";
+    movie_file::MovieFile file(catalogue.File());
     EXPECT_EQ(file.IntegrityCheck(), "ok");
     std::vector<std::string> titles;
     for (const movie_file::Movie& movie : file.Rows())
@@ -202,25 +192,17 @@ TEST_F(TwoProgramsTest, OnOneSqliteFile) {
 TEST_F(TwoProgramsTest, OnOnePostgresDatabase) {
     QUENDRIX_REQUIRE_PG();
     pg_test::TestSchema schema;
-    ::setenv("QUENDRIX_SERVER", ("faulty:" + text::ToUtf8(pg_test::Server())).c_str(), 1);
-    ::setenv("QUENDRIX_USER", text::ToUtf8(pg_test::User()).c_str(), 1);
-    ::setenv("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()).c_str(), 1);
+    const faults::FaultyCatalogue catalogue(text::ToUtf8(pg_test::Server()),
+                                            text::ToUtf8(pg_test::User()),
+                                            text::ToUtf8(pg_test::Password()));
     const std::vector<std::vector<Line>> logs = RunWorkers();
 
-    // The table as the next program to start would list it.
-    testing_support::RegisterFaultyEngine();
-    testing_support::Recorders recorders;
-    std::vector<std::string> titles;
-    {
-        CMovieDatabase db;
-        for (const std::wstring& title : testing_support::Titles(db))
-            titles.push_back(text::ToUtf8(title));
-    }
-    EXPECT_TRUE(recorders.boxes.empty()) << "reading the table back failed";
-    const Tally tally = CheckLogs(logs, titles);
+    const faults::Listing listing = faults::NextStart();
+    EXPECT_TRUE(listing.boxes.empty()) << "reading the table back failed";
+    const Tally tally = CheckLogs(logs, listing.titles);
     EXPECT_GT(tally.added, 0);
     EXPECT_GT(tally.deleted, 0);
-    Print("PostgreSQL", tally, titles.size());
+    Print("PostgreSQL", tally, listing.titles.size());
 }
 
 }  // namespace

@@ -2,17 +2,13 @@
 // and decomposed title, delete, quit) on each terminal type and locale of a table, with
 // GNU screen really in between for its row. Checked on the screen and in the file.
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "tests/e2e/ProgramInTerminal.h"
-
-extern char** environ;
+#include "tests/support/PrivateLocale.h"
 
 namespace e2e {
 namespace {
@@ -44,23 +40,10 @@ class TerminalsTest : public ProgramInTerminal {
   protected:
     // A Latin-1 locale of our own, built once in a private folder (LOCPATH).
     static void SetUpTestSuite() {
-        s_locales = std::filesystem::temp_directory_path() /
-                    ("quendrix-locales-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(s_locales);
-        const std::string target = (s_locales / kLatin1Locale).string();
-        std::vector<std::string> args = {"/usr/bin/localedef", "-c",  "-i", "fr_FR", "-f",
-                                         "ISO-8859-1",         target};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
+        s_latin1 = std::make_unique<testing_support::PrivateLocale>(
+            testing_support::LocaleSource{kLatin1Locale, "ISO-8859-1", "fr_FR", ""});
     }
-    static void TearDownTestSuite() { std::filesystem::remove_all(s_locales); }
+    static void TearDownTestSuite() { s_latin1.reset(); }
 
     LaunchOptions OptionsFor(const Terminal& t) const {
         LaunchOptions options;
@@ -68,7 +51,7 @@ class TerminalsTest : public ProgramInTerminal {
         options.env["LANG"] = "C.UTF-8";
         if (t.latin1) {
             options.env["LANG"] = kLatin1Locale;
-            options.env["LOCPATH"] = s_locales.string();
+            options.env["LOCPATH"] = s_latin1->Folder().string();
             options.latin1 = true;
             // glibc keeps the search path LOCPATH makes for each locale it loads; that is
             // the C library's, not a leak of the program.
@@ -94,9 +77,9 @@ class TerminalsTest : public ProgramInTerminal {
         return options;
     }
 
-    static std::filesystem::path s_locales;
+    static std::unique_ptr<testing_support::PrivateLocale> s_latin1;
 };
-std::filesystem::path TerminalsTest::s_locales;
+std::unique_ptr<testing_support::PrivateLocale> TerminalsTest::s_latin1;
 
 // The list's row of `title` and the column where `text` starts on it.
 int ColumnOn(TerminalSession& s, const std::string& title, const std::string& text) {
@@ -111,8 +94,8 @@ int ColumnOn(TerminalSession& s, const std::string& title, const std::string& te
 }
 
 TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
-    ASSERT_TRUE(std::filesystem::exists(s_locales / kLatin1Locale / "LC_CTYPE"))
-        << "localedef made no Latin-1 locale";
+    ASSERT_TRUE(std::filesystem::exists(s_latin1->Path() / "LC_CTYPE"))
+        << "no Latin-1 locale: " << s_latin1->Report();
     for (const Terminal& t : kTerminals) {
         SCOPED_TRACE(t.name);
         std::filesystem::remove_all(DataDir());

@@ -7,20 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
+#include "tests/faults/FaultyCatalogue.h"
 #include "tests/support/FaultyEngine.h"
 
 namespace faults {
-
-struct RunResult {
-    std::optional<testing_support::InjectedFault> fault;
-    int calls = 0;                     // engine calls the action made
-    std::vector<std::wstring> boxes;   // message boxes shown during the action
-    std::vector<std::string> entries;  // diagnostics entries written during the action
-    std::string table;                 // what the file holds afterwards, in words
-    std::string next = "next action ok";
-};
 
 std::string Hex(HRESULT code);
 

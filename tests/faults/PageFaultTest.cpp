@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MovieApp.h"
-#include "platform/diagnostics/Log.h"
+#include "platform/framework/InitOrder.h"
 #include "platform/framework/MessageBox.h"
 #include "platform/framework/controls/CListCtrl.h"
 #include "platform/text/Utf8.h"
@@ -24,6 +24,7 @@
 #include "tests/support/FaultyEngine.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/ScriptDriver.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ using movie_file::MovieFile;
 using testing_support::EngineCall;
 using testing_support::FaultInjector;
 using testing_support::ScriptDriver;
+
+// The catalogue theDatabase opens. The store connects during static construction, so it
+// is named with the application object: after the test environment (which clears
+// QUENDRIX_SERVER), before the store that reads it.
+faults::FaultyCatalogue theCatalogue AFX_INIT_APPLICATION{testing_support::TestHome() /
+                                                          "catalogue"};
 
 // Two movies share a title, so a delete of either removes both.
 const std::vector<Movie> kMovies = {
@@ -156,7 +163,7 @@ std::vector<Movie> Without(std::vector<Movie> rows, const std::string& title) {
 
 class PageFaultTest : public testing::Test {
   protected:
-    PageFaultTest() : m_file(faults::CatalogueDir() / "test.db") {}
+    PageFaultTest() : m_file(theCatalogue.File()) {}
     ~PageFaultTest() override { FaultInjector::Instance().Disarm(); }
 
     struct Plan {
@@ -181,14 +188,9 @@ class PageFaultTest : public testing::Test {
         theApp.m_nCurrentMovie = plan.startIndex;
         RunResult result;
         ScriptDriver driver;
-        diag::Capture capture;
-        std::size_t boxesBefore = 0;
+        faults::FaultRun run;
         std::size_t boxesAfter = 0;
-        auto arm = [&] {
-            boxesBefore = driver.MessageBoxes().size();
-            capture.Clear();
-            FaultInjector::Instance().Arm(n);
-        };
+        auto arm = [&] { run.Arm(n, driver.MessageBoxes()); };
         if (plan.armAtOpen)
             arm();
         if (plan.before)
@@ -199,14 +201,8 @@ class PageFaultTest : public testing::Test {
             plan.act(driver);
         driver.script().Add(DismissBoxes());
         driver.Check([&] {
-            FaultInjector::Instance().Disarm();
-            result.fault = FaultInjector::Instance().Fault();
-            result.calls = FaultInjector::Instance().Calls();
-            const std::vector<std::wstring>& boxes = driver.MessageBoxes();
-            result.boxes.assign(boxes.begin() + static_cast<std::ptrdiff_t>(boxesBefore),
-                                boxes.end());
-            boxesAfter = boxes.size();
-            result.entries = capture.Entries();
+            result = run.Finish(driver.MessageBoxes());
+            boxesAfter = driver.MessageBoxes().size();
             result.table = plan.judge(result);
         });
         if (plan.after)

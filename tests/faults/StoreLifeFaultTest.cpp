@@ -3,17 +3,17 @@
 // A failed connect shows the connection message and the program goes on; a failed
 // close loses nothing; the next start lists the table as it was.
 
-#include <cstdlib>
-#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/diagnostics/Log.h"
 #include "store/Database.h"
 #include "tests/faults/FaultRuns.h"
+#include "tests/faults/FaultyCatalogue.h"
 #include "tests/store/Movies.h"
 #include "tests/store/Recorders.h"
-#include "tests/support/FaultyEngine.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
@@ -23,7 +23,6 @@ using faults::RunResult;
 using movie_file::Describe;
 using movie_file::Movie;
 using movie_file::MovieFile;
-using testing_support::FaultInjector;
 
 const std::vector<Movie> kMovies = {
     {"Alien", "In space no one can hear you scream.", 1, 57, 8.5},
@@ -47,34 +46,19 @@ std::vector<std::string> StoreTitles(CMovieDatabase& db) {
 
 class StoreLifeFaultTest : public testing::Test {
   protected:
-    StoreLifeFaultTest() : m_file(m_dir.Path() / "test.db") {
-        testing_support::RegisterFaultyEngine();
-        m_server = testing_support::FaultyServer(m_dir.Path());
-        ::setenv("QUENDRIX_SERVER", m_server.c_str(), 1);
-    }
-    ~StoreLifeFaultTest() override {
-        FaultInjector::Instance().Disarm();
-        ::unsetenv("QUENDRIX_SERVER");
-    }
-    std::wstring ConnectionMessage() const {
-        return L"Could not connect to " + text::FromUtf8(m_server) +
-               L".  Please contact the author.";
-    }
     // The next start of the program: a store of its own lists the whole table, quietly.
-    std::string NextStart(const std::vector<std::string>& expected) {
-        testing_support::Recorders recorders;
-        CMovieDatabase db;
-        const std::vector<std::string> titles = StoreTitles(db);
-        if (!recorders.boxes.empty())
-            return "next start showed " + text::ToUtf8(recorders.boxes.front());
-        if (titles != expected)
-            return "next start listed " + std::to_string(titles.size()) + " movies";
+    static std::string NextStart(const std::vector<std::string>& expected) {
+        const faults::Listing listing = faults::NextStart();
+        if (!listing.boxes.empty())
+            return "next start showed " + text::ToUtf8(listing.boxes.front());
+        if (listing.titles != expected)
+            return "next start listed " + std::to_string(listing.titles.size()) + " movies";
         return "next start ok";
     }
 
     testing_support::TempDir m_dir;
-    MovieFile m_file;
-    std::string m_server;
+    faults::FaultyCatalogue m_catalogue{m_dir.Path()};
+    MovieFile m_file{m_catalogue.File()};
 };
 
 TEST_F(StoreLifeFaultTest, StartUp) {
@@ -85,14 +69,10 @@ TEST_F(StoreLifeFaultTest, StartUp) {
             RunResult result;
             {
                 testing_support::Recorders recorders;
-                diag::Capture capture;
-                FaultInjector::Instance().Arm(n);
+                faults::FaultRun run;
+                run.Arm(n, recorders.boxes);
                 CMovieDatabase db;
-                FaultInjector::Instance().Disarm();
-                result.fault = FaultInjector::Instance().Fault();
-                result.calls = FaultInjector::Instance().Calls();
-                result.boxes = recorders.boxes;
-                result.entries = capture.Entries();
+                result = run.Finish(recorders.boxes);
                 recorders.boxes.clear();
                 // The program goes on to its first listing: without a connection that
                 // shows the query's code, with one it lists every movie.
@@ -112,7 +92,7 @@ TEST_F(StoreLifeFaultTest, StartUp) {
             EXPECT_EQ(result.next, "next start ok");
             return result;
         },
-        ConnectionMessage());
+        m_catalogue.ConnectionMessage());
 }
 
 // The program has just added a movie and listed the table (its recordset is open) when
@@ -122,24 +102,19 @@ TEST_F(StoreLifeFaultTest, ShutDown) {
     after.push_back({"Dune", "", 2, 35, 6.5});
     faults::RunEveryFault("Shut-down", [&](int n) {
         m_file.Reset(kMovies);
-        RunResult result;
         testing_support::Recorders recorders;
-        diag::Capture capture;
+        faults::FaultRun run;
+        RunResult result;
         {
             std::optional<CMovieDatabase> db;
             db.emplace();
             EXPECT_TRUE(db->AddMovie(testing_support::Movie(L"Dune", L"", 2, 35, 6.5f)));
             EXPECT_TRUE(db->Navigate(NAV_OPEN, 1));
             EXPECT_TRUE(recorders.boxes.empty());
-            capture.Clear();
-            FaultInjector::Instance().Arm(n);
+            run.Arm(n, recorders.boxes);
             db.reset();
-            FaultInjector::Instance().Disarm();
+            result = run.Finish(recorders.boxes);
         }
-        result.fault = FaultInjector::Instance().Fault();
-        result.calls = FaultInjector::Instance().Calls();
-        result.boxes = recorders.boxes;
-        result.entries = capture.Entries();
         const std::vector<Movie> rows = m_file.Rows();
         EXPECT_EQ(rows, after) << Describe(rows);
         EXPECT_EQ(m_file.IntegrityCheck(), "ok");

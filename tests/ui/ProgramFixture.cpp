@@ -32,4 +32,10 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
+Form ReadForm(int title, int hour, int minute, int rating, int desc) {
+    return {ScriptDriver::ControlText(title), ScriptDriver::ControlText(hour),
+            ScriptDriver::ControlText(minute), ScriptDriver::ControlText(rating),
+            ScriptDriver::ControlText(desc)};
+}
+
 }  // namespace testing_support

@@ -5,6 +5,7 @@
 // script and runs the application's InitInstance.
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -56,5 +57,18 @@ class ProgramTest : public ::testing::Test {
 // Wide text of UTF-8 test data (ASCII in these tests).
 std::wstring Wide(const std::string& text);
 std::string Narrow(const std::wstring& text);
+
+// A page's five movie fields as the user sees them.
+struct Form {
+    std::wstring title, hour, minute, rating, desc;
+    friend bool operator==(const Form&, const Form&) = default;
+    friend void PrintTo(const Form& f, std::ostream* out) {
+        *out << "{" << Narrow(f.title).substr(0, 20) << " (" << f.title.size() << "), "
+             << Narrow(f.hour) << ", " << Narrow(f.minute) << ", " << Narrow(f.rating) << ", "
+             << Narrow(f.desc).substr(0, 20) << " (" << f.desc.size() << ")}";
+    }
+};
+// The form shown now in the controls with these ids.
+Form ReadForm(int title, int hour, int minute, int rating, int desc);
 
 }  // namespace testing_support

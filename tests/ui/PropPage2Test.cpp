@@ -8,20 +8,8 @@
 namespace testing_support {
 namespace {
 
-struct Form {
-    std::wstring title, hour, minute, rating, desc;
-    friend bool operator==(const Form&, const Form&) = default;
-    friend void PrintTo(const Form& f, std::ostream* out) {
-        *out << "{" << Narrow(f.title).substr(0, 20) << ", " << Narrow(f.hour) << ", "
-             << Narrow(f.minute) << ", " << Narrow(f.rating) << ", " << Narrow(f.desc).substr(0, 20)
-             << " (" << f.desc.size() << " chars)}";
-    }
-};
-
 Form ShownForm() {
-    return {ScriptDriver::ControlText(IDC_VIEW_TITLE), ScriptDriver::ControlText(IDC_VIEW_HOUR),
-            ScriptDriver::ControlText(IDC_VIEW_MINUTE), ScriptDriver::ControlText(IDC_VIEW_RATING),
-            ScriptDriver::ControlText(IDC_VIEW_DESC)};
+    return ReadForm(IDC_VIEW_TITLE, IDC_VIEW_HOUR, IDC_VIEW_MINUTE, IDC_VIEW_RATING, IDC_VIEW_DESC);
 }
 
 const std::vector<Movie> kThree = {{"Alien", "In space", 1, 57, 7.5},

@@ -9,22 +9,10 @@
 namespace testing_support {
 namespace {
 
-struct Form {
-    std::wstring title, hour, minute, rating, desc;
-    friend bool operator==(const Form&, const Form&) = default;
-    friend void PrintTo(const Form& f, std::ostream* out) {
-        *out << "{" << Narrow(f.title).substr(0, 20) << " (" << f.title.size() << "), "
-             << Narrow(f.hour) << ", " << Narrow(f.minute) << ", " << Narrow(f.rating) << ", "
-             << Narrow(f.desc).substr(0, 20) << " (" << f.desc.size() << ")}";
-    }
-};
-
 const Form kCleared{L"", L"0", L"0", L"0", L""};
 
 Form ShownForm() {
-    return {ScriptDriver::ControlText(IDC_ADD_TITLE), ScriptDriver::ControlText(IDC_ADD_HOUR),
-            ScriptDriver::ControlText(IDC_ADD_MINUTE), ScriptDriver::ControlText(IDC_ADD_RATING),
-            ScriptDriver::ControlText(IDC_ADD_DESC)};
+    return ReadForm(IDC_ADD_TITLE, IDC_ADD_HOUR, IDC_ADD_MINUTE, IDC_ADD_RATING, IDC_ADD_DESC);
 }
 
 // Types every field that is not empty in `form`; the others keep what the page shows.

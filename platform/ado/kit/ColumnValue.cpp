@@ -8,14 +8,6 @@
 
 namespace ado {
 namespace {
-// Two plain loops the compiler turns into vector code.
-bool IsAscii(std::string_view text) {
-    unsigned char seen = 0;
-    for (char c : text)
-        seen |= static_cast<unsigned char>(c);
-    return seen < 0x80;
-}
-
 // The longest start of `utf8` within kMaxTextBytes that ends between characters.
 std::string_view Bounded(std::string_view utf8) {
     if (utf8.size() <= kMaxTextBytes)
@@ -31,26 +23,16 @@ std::string_view Bounded(std::string_view utf8) {
 HRESULT TextValue(std::string_view stored, VARIANT* value) {
     const std::string_view utf8 = Bounded(stored);
     bool exact = utf8.size() == stored.size();
-    BSTR text = nullptr;
-    if (IsAscii(utf8)) {
-        // Most text is ASCII: widen it straight into the BSTR, without a decoded copy.
-        text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
-        if (text != nullptr) {
-            for (std::size_t i = 0; i < utf8.size(); ++i)
-                text[i] = static_cast<unsigned char>(utf8[i]);
-        }
-    } else {
-        // Decoded straight into the BSTR (never more characters than bytes), then trimmed.
-        text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
-        if (text != nullptr) {
-            std::size_t invalid = 0;
-            const UINT length = static_cast<UINT>(text::DecodeUtf8(utf8, text, &invalid));
-            SysReAllocStringLen(&text, text, length);
-            exact = exact && invalid == 0;
-        }
-    }
+    // Decoded straight into the BSTR (never more characters than bytes; ASCII, most of
+    // any text, runs fast through the decoder), then trimmed in place.
+    BSTR text = SysAllocStringLen(nullptr, static_cast<UINT>(utf8.size()));
     if (text == nullptr)
         return E_OUTOFMEMORY;
+    std::size_t invalid = 0;
+    const std::size_t length = text::DecodeUtf8(utf8, text, &invalid);
+    if (length < utf8.size())
+        SysReAllocStringLen(&text, text, static_cast<UINT>(length));
+    exact = exact && invalid == 0;
     value->vt = VT_BSTR;
     value->bstrVal = text;
     return exact ? S_OK : DB_S_ERRORSOCCURRED;

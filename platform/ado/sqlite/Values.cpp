@@ -20,25 +20,29 @@ HRESULT Text(const void* bytes, int size, VARIANT* value) {
 }
 }  // namespace
 
+// The column is fetched once and read through its value: each sqlite3_column_* call
+// would look the column up again. A connection is used by one thread at a time, which
+// is what reading the column's value directly needs.
 HRESULT ReadColumn(sqlite3_stmt* statement, int column, VARIANT* value) {
     VariantInit(value);
-    switch (sqlite3_column_type(statement, column)) {
+    sqlite3_value* const stored = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(stored)) {
         case SQLITE_INTEGER: {
-            WholeValue(sqlite3_column_int64(statement, column), value);
+            WholeValue(sqlite3_value_int64(stored), value);
             return S_OK;
         }
         case SQLITE_FLOAT:
             value->vt = VT_R8;
-            value->dblVal = sqlite3_column_double(statement, column);
+            value->dblVal = sqlite3_value_double(stored);
             return S_OK;
         case SQLITE_TEXT: {
-            const unsigned char* text = sqlite3_column_text(statement, column);
-            return Text(text, sqlite3_column_bytes(statement, column), value);
+            const unsigned char* text = sqlite3_value_text(stored);
+            return Text(text, sqlite3_value_bytes(stored), value);
         }
         case SQLITE_BLOB: {
             // No text literal equals a BLOB, so its text is never what is stored.
-            const void* bytes = sqlite3_column_blob(statement, column);
-            const HRESULT hr = Text(bytes, sqlite3_column_bytes(statement, column), value);
+            const void* bytes = sqlite3_value_blob(stored);
+            const HRESULT hr = Text(bytes, sqlite3_value_bytes(stored), value);
             return FAILED(hr) ? hr : DB_S_ERRORSOCCURRED;
         }
         default:

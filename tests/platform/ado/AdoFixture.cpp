@@ -40,15 +40,41 @@ void RunCli(const std::filesystem::path& file, const std::string& sql) {
                                  << ran.output;
 }
 
+HRESULT CreateObjects(Connection*& connection, Recordset*& recordset) {
+    constexpr DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
+    const HRESULT made = CoCreateInstance(CLSID_Connection, nullptr, kContext, IID_Connection,
+                                          reinterpret_cast<void**>(&connection));
+    EXPECT_EQ(made, S_OK) << "creating a Connection";
+    const HRESULT hr = CoCreateInstance(CLSID_Recordset, nullptr, kContext, IID_Recordset,
+                                        reinterpret_cast<void**>(&recordset));
+    EXPECT_EQ(hr, S_OK) << "creating a Recordset";
+    return FAILED(made) ? made : hr;
+}
+
+HRESULT OpenConnection(Connection* connection, std::wstring_view connectionString) {
+    const Bstr text = MakeBstr(connectionString);
+    const Bstr empty = MakeBstr(L"");
+    return connection->Open(text.get(), empty.get(), empty.get(), adConnectUnspecified);
+}
+
+HRESULT OpenRows(Recordset* recordset, Connection* connection, std::wstring_view statement) {
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocStringLen(statement.data(), static_cast<UINT>(statement.size()));
+    VARIANT active;
+    VariantInit(&active);
+    active.vt = VT_DISPATCH;
+    active.pdispVal = connection;
+    const HRESULT hr =
+        recordset->Open(source, active, adOpenDynamic, adLockOptimistic, adCmdUnknown);
+    VariantClear(&source);
+    return hr;
+}
+
 AdoFixture::AdoFixture() {
     EXPECT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED)));
-    EXPECT_EQ(
-        CoCreateInstance(CLSID_Connection, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                         IID_Connection, reinterpret_cast<void**>(&m_connection)),
-        S_OK);
-    EXPECT_EQ(CoCreateInstance(CLSID_Recordset, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
-                               IID_Recordset, reinterpret_cast<void**>(&m_recordset)),
-              S_OK);
+    CreateObjects(m_connection, m_recordset);
 }
 
 AdoFixture::~AdoFixture() {
@@ -64,9 +90,7 @@ std::wstring AdoFixture::Server() const {
 }
 
 HRESULT AdoFixture::Connect(std::wstring_view connectionString) {
-    const Bstr text = MakeBstr(connectionString);
-    const Bstr empty = MakeBstr(L"");
-    return m_connection->Open(text.get(), empty.get(), empty.get(), adConnectUnspecified);
+    return OpenConnection(m_connection, connectionString);
 }
 
 HRESULT AdoFixture::Connect() {
@@ -75,18 +99,7 @@ HRESULT AdoFixture::Connect() {
 }
 
 HRESULT AdoFixture::Run(std::wstring_view statement) {
-    VARIANT source;
-    VariantInit(&source);
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocStringLen(statement.data(), static_cast<UINT>(statement.size()));
-    VARIANT connection;
-    VariantInit(&connection);
-    connection.vt = VT_DISPATCH;
-    connection.pdispVal = m_connection;
-    const HRESULT hr =
-        m_recordset->Open(source, connection, adOpenDynamic, adLockOptimistic, adCmdUnknown);
-    VariantClear(&source);
-    return hr;
+    return OpenRows(m_recordset, m_connection, statement);
 }
 
 bool AdoFixture::Eof() {

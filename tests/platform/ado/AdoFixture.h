@@ -47,6 +47,14 @@ std::wstring Describe(const VARIANT& value);
 // Runs SQL through the sqlite3 command-line tool, as another program would.
 void RunCli(const std::filesystem::path& file, const std::string& sql);
 
+// The calls the store makes, for the tests that hold connections of their own:
+// CoCreateInstance of a Connection and a Recordset (failures reported),
+HRESULT CreateObjects(Connection*& connection, Recordset*& recordset);
+// Connection.Open with no user and no password,
+HRESULT OpenConnection(Connection* connection, std::wstring_view connectionString);
+// Recordset.Open of a VT_BSTR statement on the connection as a VT_DISPATCH VARIANT.
+HRESULT OpenRows(Recordset* recordset, Connection* connection, std::wstring_view statement);
+
 class AdoFixture : public ::testing::Test {
   protected:
     AdoFixture();

@@ -16,38 +16,15 @@
 #include "platform/diagnostics/Log.h"
 #include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
+#include "tests/support/Variable.h"
 
 namespace {
 using ado_test::AdoFixture;
+using testing_support::Variable;
 
 std::wstring Wide(const std::filesystem::path& path) {
     return text::FromUtf8(path.string());
 }
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value != nullptr) {
-            ::setenv(name, value, 1);
-        } else {
-            ::unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 class ConnectionTest : public AdoFixture {
   protected:
@@ -96,13 +73,13 @@ TEST_F(ConnectionTest, TheLocalServerUsesThePrivateDataFolder) {
         // A relative XDG_DATA_HOME is ignored, as the XDG rules say.
         {"relative", L"(local)", home.Path() / ".local/share/quendrix/test.db"},
     };
-    ScopedEnv homeVariable("HOME", home.Path().c_str());
+    const Variable homeVariable("HOME", home.Path().string());
     for (const Case& c : cases) {
-        const std::string dataHome = c.dataHome == nullptr ? std::string()
-                                     : std::string(c.dataHome) == "/DATA"
-                                         ? (home.Path() / "xdg").string()
-                                         : c.dataHome;
-        ScopedEnv data("XDG_DATA_HOME", c.dataHome == nullptr ? nullptr : dataHome.c_str());
+        std::optional<std::string> dataHome;
+        if (c.dataHome != nullptr)
+            dataHome =
+                std::string(c.dataHome) == "/DATA" ? (home.Path() / "xdg").string() : c.dataHome;
+        const Variable data("XDG_DATA_HOME", dataHome);
         std::filesystem::remove_all(home.Path() / "xdg");
         std::filesystem::remove_all(home.Path() / ".local");
         ASSERT_EQ(ConnectTo(c.server), S_OK) << c.expected;

@@ -13,24 +13,12 @@
 #include "tests/support/TempDir.h"
 
 namespace {
-using ado_test::Bstr;
-using ado_test::MakeBstr;
-
-constexpr DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
-
 // One connection and one recordset, as the store holds them.
 class Link {
   public:
     explicit Link(const std::wstring& connectionString) {
-        EXPECT_EQ(CoCreateInstance(CLSID_Connection, nullptr, kContext, IID_Connection,
-                                   reinterpret_cast<void**>(&connection)),
-                  S_OK);
-        EXPECT_EQ(CoCreateInstance(CLSID_Recordset, nullptr, kContext, IID_Recordset,
-                                   reinterpret_cast<void**>(&recordset)),
-                  S_OK);
-        const Bstr text = MakeBstr(connectionString);
-        const Bstr empty = MakeBstr(L"");
-        opened = connection->Open(text.get(), empty.get(), empty.get(), adConnectUnspecified);
+        ado_test::CreateObjects(connection, recordset);
+        opened = ado_test::OpenConnection(connection, connectionString);
     }
     ~Link() {
         recordset->Release();
@@ -39,18 +27,7 @@ class Link {
 
     HRESULT Run(std::wstring_view statement) {
         CloseRows();
-        VARIANT source;
-        VariantInit(&source);
-        source.vt = VT_BSTR;
-        source.bstrVal = SysAllocStringLen(statement.data(), static_cast<UINT>(statement.size()));
-        VARIANT active;
-        VariantInit(&active);
-        active.vt = VT_DISPATCH;
-        active.pdispVal = connection;
-        const HRESULT hr =
-            recordset->Open(source, active, adOpenDynamic, adLockOptimistic, adCmdUnknown);
-        VariantClear(&source);
-        return hr;
+        return ado_test::OpenRows(recordset, connection, statement);
     }
     void CloseRows() {
         LONG state = adStateClosed;

@@ -1,6 +1,7 @@
 // BSTR keeps any character: the length prefix, not a terminator, says where it ends.
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -70,6 +71,34 @@ TEST(BstrTest, ReAllocShortensInPlaceOrReplaces) {
     EXPECT_EQ(SysStringLen(none), 1u);
     SysFreeString(none);
     EXPECT_FALSE(SysReAllocStringLen(nullptr, L"x", 1));
+}
+
+// Freed strings are handed out again: whatever block a string gets, it holds exactly
+// the text asked for, across sizes that do and do not fit the blocks kept, and strings
+// freed on a thread other than their own (which then ends with blocks kept).
+TEST(BstrTest, ReusedBlocksHoldExactlyTheNewText) {
+    const std::vector<UINT> lengths = {10, 63, 64, 1, 0, 300, 5000, 2, 4095, 70, 10};
+    std::vector<BSTR> kept;
+    for (int round = 0; round < 3; ++round) {
+        for (UINT length : lengths) {
+            const std::wstring text(length, static_cast<wchar_t>(L'a' + length % 26));
+            BSTR copy = SysAllocStringLen(text.data(), length);
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(com::View(copy), text);
+            EXPECT_EQ(copy[length], L'\0');
+            if (length % 2 == 0)
+                kept.push_back(copy);
+            else
+                SysFreeString(copy);
+        }
+    }
+    std::thread([&kept] {
+        for (BSTR text : kept)
+            SysFreeString(text);
+        BSTR again = SysAllocStringLen(L"abc", 3);
+        EXPECT_EQ(com::View(again), L"abc");
+        SysFreeString(again);
+    }).join();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "platform/diagnostics/Log.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Variable.h"
 
 namespace {
 
@@ -32,19 +33,12 @@ unsigned Mode(const std::filesystem::path& path) {
 // A state folder of its own, and the log file written for real (no capture).
 class LogFileTest : public testing::Test {
   protected:
-    LogFileTest() {
-        m_old = std::getenv("XDG_STATE_HOME");
-        ::setenv("XDG_STATE_HOME", (m_dir.Path() / "state").c_str(), 1);
-        diag::Flush();
-    }
-    ~LogFileTest() override {
-        diag::Flush();
-        ::setenv("XDG_STATE_HOME", m_old.c_str(), 1);
-    }
+    LogFileTest() { diag::Flush(); }
+    ~LogFileTest() override { diag::Flush(); }
     std::filesystem::path Log() const { return m_dir.Path() / "state/quendrix/diagnostics.log"; }
 
     testing_support::TempDir m_dir;
-    std::string m_old;
+    testing_support::Variable m_state{"XDG_STATE_HOME", (m_dir.Path() / "state").string()};
 };
 
 TEST_F(LogFileTest, PrivateFolderAndFile) {

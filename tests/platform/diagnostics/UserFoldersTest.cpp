@@ -10,31 +10,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/diagnostics/UserFolders.h"
+#include "tests/support/Variable.h"
 
 namespace {
 
-// Sets (or, with nullopt, unsets) a variable and puts the old value back.
-class Variable {
-  public:
-    Variable(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Variable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using testing_support::Variable;
 
 TEST(UserFolders, OneRuleForHomeAndEachXdgVariable) {
     const std::string account = ::getpwuid(::getuid())->pw_dir;

@@ -1,8 +1,6 @@
 // Number conversions of the data exchange: C locale whatever the user's, strict syntax.
 
 #include <clocale>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 
@@ -10,8 +8,8 @@
 
 #include "platform/framework/NumberText.h"
 #include "platform/text/Utf8.h"
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
+#include "tests/support/PrivateLocale.h"
+#include "tests/support/Variable.h"
 
 namespace {
 
@@ -108,34 +106,16 @@ TEST(NumberText, WritesFloatsWithAtMostSixSignificantDigits) {
     EXPECT_EQ(afx::FormatInt(-12), L"-12");
 }
 
-// The numeric part of de_DE (decimal comma), built from the system's locale sources into
-// a private folder that LOCPATH names: the test needs no locale installed on the machine.
-class DecimalCommaLocale {
-  public:
-    static constexpr const char* kName = "de_DE.UTF-8";
-    DecimalCommaLocale() {
-        const std::filesystem::path source = m_dir.Path() / "numeric";
-        std::ofstream(source) << "LC_NUMERIC\ncopy \"de_DE\"\nEND LC_NUMERIC\n";
-        // Warnings about the categories left out make the status 1; what counts is the result.
-        m_made = testing_support::RunChild({"localedef", "-c", "-f", "UTF-8", "-i", source.string(),
-                                            (m_dir.Path() / kName).string()});
-        ::setenv("LOCPATH", m_dir.Path().c_str(), 1);
-    }
-    ~DecimalCommaLocale() { ::unsetenv("LOCPATH"); }
-    DecimalCommaLocale(const DecimalCommaLocale&) = delete;
-    DecimalCommaLocale& operator=(const DecimalCommaLocale&) = delete;
-    std::string Report() const { return m_made.Describe() + ": " + m_made.output; }
-
-  private:
-    testing_support::TempDir m_dir;
-    testing_support::ChildResult m_made;
-};
+// The numeric part of de_DE (decimal comma), built from the system's locale sources: the
+// test needs no locale installed on the machine.
+const testing_support::LocaleSource kDecimalComma = {
+    "de_DE.UTF-8", "UTF-8", "", "LC_NUMERIC\ncopy \"de_DE\"\nEND LC_NUMERIC\n"};
 
 TEST(NumberText, IgnoresTheUserLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const DecimalCommaLocale locale;
-    ASSERT_NE(std::setlocale(LC_NUMERIC, DecimalCommaLocale::kName), nullptr)
-        << "localedef " << locale.Report();
+    const testing_support::PrivateLocale locale(kDecimalComma);
+    const testing_support::Variable path("LOCPATH", locale.Folder().string());
+    ASSERT_NE(std::setlocale(LC_NUMERIC, kDecimalComma.name.c_str()), nullptr) << locale.Report();
     ASSERT_EQ(std::string(std::localeconv()->decimal_point), ",");
     EXPECT_EQ(afx::FormatFloat(7.5f), L"7.5");
     EXPECT_EQ(afx::ParseFloat(L"7.5"), 7.5f);

@@ -9,6 +9,7 @@
 
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Codeset.h"
+#include "tests/support/Variable.h"
 
 namespace {
 
@@ -41,12 +42,13 @@ TEST(AsciiCaseTest, FoldsAsciiLettersAndNothingElse) {
 
 TEST(AsciiCaseTest, TheCharacterTypeBecomesUtf8FromAPlainCLocale) {
     const std::string before = std::setlocale(LC_CTYPE, nullptr);
-    ::setenv("LC_CTYPE", "C", 1);
-    std::setlocale(LC_CTYPE, "C");
-    ASSERT_FALSE(text::CodesetIsUtf8());
-    EXPECT_TRUE(text::UseUsersCharacters());
-    EXPECT_TRUE(text::CodesetIsUtf8());
-    ::unsetenv("LC_CTYPE");
+    {
+        const testing_support::Variable plain("LC_CTYPE", "C");
+        std::setlocale(LC_CTYPE, "C");
+        ASSERT_FALSE(text::CodesetIsUtf8());
+        EXPECT_TRUE(text::UseUsersCharacters());
+        EXPECT_TRUE(text::CodesetIsUtf8());
+    }
     std::setlocale(LC_CTYPE, before.c_str());
 }
 

@@ -34,6 +34,22 @@ TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
     }
 }
 
+// ASCII goes eight bytes at a time: a character of any other kind, or a broken byte, at
+// any place in or after such a run decodes as it does alone.
+TEST(TextTest, DecodesTheSameWhereverARunOfAsciiEnds) {
+    const DecodeCase marks[] = {{"\xc3\xbc", L"\u00fc"},
+                                {"\xf0\x9f\x8e\xac", L"\U0001F3AC"},
+                                {"\x80", L"\uFFFD"},
+                                {"\xe6\x97", L"\uFFFD\uFFFD"}};
+    for (const DecodeCase& mark : marks) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            const std::string bytes = std::string(before, 'a') + mark.bytes + "0123456789abcdefg";
+            const std::wstring text = std::wstring(before, L'a') + mark.text + L"0123456789abcdefg";
+            EXPECT_EQ(text::FromUtf8(bytes), text) << before << " before " << mark.bytes;
+        }
+    }
+}
+
 TEST(TextTest, EncodesAndRoundTrips) {
     using namespace std::string_literals;
     const std::wstring text = L"It's \u00e9t\u00e9 \u65e5\u672c \U0001F3AC \0 end"s;

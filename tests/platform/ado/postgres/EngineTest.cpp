@@ -22,6 +22,7 @@
 #include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
+#include "tests/support/Variable.h"
 
 namespace {
 using ado_test::Describe;
@@ -343,11 +344,13 @@ TEST_F(PostgresEngineTest, RefusesToRunWithBackslashEscapesInLiterals) {
     EXPECT_EQ(Run(L"SET standard_conforming_strings = on"), DB_E_NONSTANDARDSTRINGS);
 
     // A server configured that way is refused from the connect on, with a log entry.
-    const std::string options = std::getenv("PGOPTIONS");
-    ::setenv("PGOPTIONS", (options + " -c standard_conforming_strings=off").c_str(), 1);
     HRESULT hr = E_FAIL;
-    auto session = Open(pg_test::Info(), hr);
-    ::setenv("PGOPTIONS", options.c_str(), 1);
+    std::unique_ptr<ado::Session> session;
+    {
+        const testing_support::Variable lax("PGOPTIONS", std::string(std::getenv("PGOPTIONS")) +
+                                                             " -c standard_conforming_strings=off");
+        session = Open(pg_test::Info(), hr);
+    }
     ASSERT_EQ(hr, S_OK);
     EXPECT_NE(log.All().find("standard_conforming_strings off"), std::string::npos) << log.All();
     std::unique_ptr<ado::Cursor> rows;
@@ -388,9 +391,10 @@ TEST_F(PostgresLoginTest, AWrongPasswordOrAClosedPortFailsQuicklyWithItsCode) {
 
     ado::ConnectionInfo noPassword = pg_test::Info();
     noPassword.password.clear();
-    ::setenv("PGPASSFILE", "/nonexistent", 1);
-    EXPECT_EQ(Open(noPassword, hr), nullptr);
-    ::unsetenv("PGPASSFILE");
+    {
+        const testing_support::Variable noFile("PGPASSFILE", "/nonexistent");
+        EXPECT_EQ(Open(noPassword, hr), nullptr);
+    }
     EXPECT_EQ(hr, DB_SEC_E_AUTH_FAILED) << com::LastErrorText();
 
     ado::ConnectionInfo missing = pg_test::Info();
@@ -424,12 +428,13 @@ TEST_F(PostgresLoginTest, ThePasswordCanComeFromThePasswordFile) {
         std::fclose(out);
         ::chmod(file.c_str(), 0600);
     }
-    ::setenv("PGPASSFILE", file.c_str(), 1);
     ado::ConnectionInfo info = pg_test::Info();
     info.password.clear();
     HRESULT hr = E_FAIL;
-    auto session = Open(info, hr);
-    ::unsetenv("PGPASSFILE");
+    {
+        const testing_support::Variable passwords("PGPASSFILE", file);
+        auto session = Open(info, hr);
+    }
     std::remove(file.c_str());
     EXPECT_EQ(hr, S_OK) << com::LastErrorText();
 }
@@ -446,14 +451,13 @@ TEST(PostgresConnectTimeout, AServerThatNeverAnswersTimesOut) {
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
     ASSERT_EQ(::listen(listener, 4), 0);
     ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    ::setenv("PGCONNECT_TIMEOUT", "2", 1);
+    const testing_support::Variable timeout("PGCONNECT_TIMEOUT", "2");
     const auto started = std::chrono::steady_clock::now();
     HRESULT hr = S_OK;
     auto session = Open(
         {L"127.0.0.1:" + std::to_wstring(ntohs(address.sin_port)), L"test", L"someone", L"secret"},
         hr);
     const auto took = std::chrono::steady_clock::now() - started;
-    ::unsetenv("PGCONNECT_TIMEOUT");
     ::close(listener);
     EXPECT_EQ(session, nullptr);
     EXPECT_EQ(hr, DB_E_CANNOTCONNECT);

@@ -24,8 +24,11 @@
 #include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/platform/ado/postgres/PrivateServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Variable.h"
 
 namespace {
+
+using testing_support::Variable;
 
 // An IPv4 address of this machine that is not a loopback one; empty when there is none.
 std::string OwnAddress() {
@@ -46,29 +49,6 @@ std::string OwnAddress() {
     ::freeifaddrs(all);
     return found;
 }
-
-// Sets (nullopt: unsets) a variable for the life of the object.
-class Variable {
-  public:
-    Variable(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~Variable() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 bool MakeCertificate(const std::filesystem::path& folder, const std::string& name,
                      const std::string& address) {

@@ -1,30 +1,53 @@
 #!/usr/bin/python3
-"""The web front-end's figures, against the real server on loopback (not a test: it
-prints numbers and checks nothing but that every add landed once).
+"""The web front-end's figures, against the real server on loopback, beside the terminal
+display's in the same run (not a test: it prints numbers and checks nothing but that every
+add landed once).
 
     bench/web/web_bench.py BUILD/app/quendrix [--keys N] [--sessions N] [--adds N]
 
-1. Key to screen: a catalogue of 1,000 movies on SQLite; one session on the Add Movie
-   page with the title focused; each character is sent as the page sends it and timed
-   until the changed scene comes back. Median, p90, and bytes received per key.
+1. Key to changed screen, web against terminal: one catalogue of 1,000 movies on SQLite,
+   used at once by one browser session of the server and by the terminal program in a
+   pseudo-terminal of our own. The same keys go to both, one web key then one terminal
+   key, so that both see the same load: N Down keys on the Overview list, then N
+   characters typed into the Add Movie title. Each key is timed from its send until the
+   client holds the changed screen:
+     web       the key or text message written to the WebSocket, until the scene updates
+               received and applied show it (the new row selected and the one before it
+               not; the edit holding the text typed so far);
+     terminal  the key's bytes written to the pseudo-terminal, until the output read
+               back and fed to a terminal emulator (pyte, Debian's python3-pyte) shows
+               the same on the emulated screen (the row drawn as the selected row is and
+               the one before it as the others; the last characters typed just before
+               the cursor, which stands at the title's caret).
+   Median and p90 of each side, their ratios (web / terminal) against the goal of 2x,
+   and the bytes the web client received per character typed (goal: under 1 KiB). The
+   emulator is Python, slower than a real terminal's; its share of each terminal key is
+   timed apart and the ratio is given against the terminal's time without it as well.
 2. With QUENDRIX_TEST_PG_SERVER/USER/PASSWORD (tools/with-postgres): that many sessions
    add movies at once on one PostgreSQL catalogue; every add must land exactly once.
    The resident memory of each session's program is read from /proc meanwhile.
 """
 import argparse
 import base64
+import fcntl
 import http.client
 import json
 import os
+import pty
 import re
+import select
+import signal
 import socket
 import sqlite3
 import statistics
 import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
+
+import pyte
 
 
 def start_server(binary, env, extra=()):
@@ -138,7 +161,137 @@ def catalogue_env(base):
     return env
 
 
+class Terminal:
+    """The terminal program in a pseudo-terminal of our own, its screen kept by pyte."""
+
+    def __init__(self, binary, env, width=80, height=24):
+        env = dict(env, TERM="xterm-256color", LANG="C.UTF-8")
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            fcntl.ioctl(0, termios.TIOCSWINSZ, struct.pack("HHHH", height, width, 0, 0))
+            os.execve(binary, [binary], env)
+        self.screen = pyte.Screen(width, height)
+        self.stream = pyte.ByteStream(self.screen)
+        self.emulating = 0.0  # seconds spent in the emulator, reading what came back
+        self.lines = [""] * height
+
+    def send(self, data):
+        os.write(self.fd, data)
+
+    def until(self, condition, what="the screen"):
+        deadline = time.monotonic() + 30
+        while not condition():
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise TimeoutError("the terminal: waited too long for " + what + ":\n" +
+                                   "\n".join(self.lines))
+            if select.select([self.fd], [], [], left)[0]:
+                data = os.read(self.fd, 65536)
+                start = time.perf_counter()
+                self.stream.feed(data)
+                self._take_changed_lines()
+                self.emulating += time.perf_counter() - start
+
+    def _take_changed_lines(self):
+        # The text of only the lines the output changed, so that looking at the screen
+        # costs next to nothing beside the reading.
+        for y in self.screen.dirty:
+            if y < len(self.lines):
+                row = self.screen.buffer[y]
+                self.lines[y] = "".join(row[x].data for x in range(self.screen.columns))
+        self.screen.dirty.clear()
+
+    def find(self, text):
+        for y, line in enumerate(self.lines):
+            x = line.find(text)
+            if x >= 0:
+                return x, y
+        return None
+
+    def before_cursor(self, text):
+        """The text ends where the cursor stands (an edit's caret after what was typed)."""
+        x, y = self.screen.cursor.x, self.screen.cursor.y
+        return self.lines[y][:x].endswith(text)
+
+    def look(self, text):
+        """How the text's first cell is drawn: reverse and background."""
+        at = self.find(text)
+        if at is None:
+            return None
+        cell = self.screen.buffer[at[1]][at[0]]
+        return cell.reverse, cell.bg
+
+    def close(self):
+        self.send(b"\x11")  # Ctrl+Q
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            if os.waitpid(self.pid, os.WNOHANG)[0]:
+                break
+            if select.select([self.fd], [], [], 0.1)[0]:
+                try:
+                    os.read(self.fd, 65536)
+                except OSError:
+                    pass
+        else:
+            os.kill(self.pid, signal.SIGKILL)
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+
+def title(i):
+    return "Movie %04d" % i
+
+
+def web_selected(c, i):
+    """Movie i shows selected in the web list, the one before it not."""
+    lst = c.find("list")
+    if not lst:
+        return False
+    state = {}
+    for row, flags in zip(lst.get("rw", []), lst.get("fl", [])):
+        state[row[0]] = flags & 1
+    return state.get(title(i)) == 1 and (i == 0 or state.get(title(i - 1)) == 0)
+
+
+def summary(times):
+    times = sorted(times)
+    return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.9))]
+
+
+def report(what, web, term, emulating):
+    wm, wp = summary(web)
+    tm, tp = summary(term)
+    # The terminal program's own part: what the emulator in this script took, left out.
+    own_m, own_p = summary([t - e for t, e in zip(term, emulating)])
+
+    def ratio(m, p):
+        return "%.2fx median, %.2fx p90: %s" % (
+            wm / m, wp / p, "met" if wm / m <= 2 and wp / p <= 2 else "MISSED")
+
+    print("%s\n    web      median %6.2f ms, p90 %6.2f ms\n"
+          "    terminal median %6.2f ms, p90 %6.2f ms; without the emulator reading the output "
+          "median %.2f ms, p90 %.2f ms\n"
+          "    web/terminal %s (goal: within 2x); against the terminal without its emulator %s"
+          % (what, wm, wp, tm, tp, own_m, own_p, ratio(tm, tp), ratio(own_m, own_p)))
+
+
+def timed(send, wait):
+    start = time.perf_counter()
+    send()
+    wait()
+    return (time.perf_counter() - start) * 1000
+
+
+def timed_term(term, send, wait, emulating):
+    """Times a terminal key; keeps apart the part the emulator took to read the output."""
+    before = term.emulating
+    total = timed(send, wait)
+    emulating.append((term.emulating - before) * 1000)
+    return total
+
+
 def key_to_screen(binary, keys):
+    keys = min(keys, 999)  # a Down for each movie after the first
     with tempfile.TemporaryDirectory() as base:
         data = os.path.join(base, "data")
         os.makedirs(data)
@@ -146,28 +299,55 @@ def key_to_screen(binary, keys):
             db.execute("CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
                        "nMinute int, fRating float)")
             db.executemany("INSERT INTO Video VALUES (?, '', 1, 30, 5.0)",
-                           [("Movie %04d" % i,) for i in range(1000)])
+                           [(title(i),) for i in range(1000)])
         env = catalogue_env(base)
         env["QUENDRIX_SERVER"] = "sqlite:" + data
         proc, port, token = start_server(binary, env)
+        term = Terminal(binary, env)
         try:
             c = Client(port, token)
+            c.until(lambda: web_selected(c, 0), "the Overview")
+            # The first row is drawn as selected; the second as every other row.
+            term.until(lambda: term.look(title(0)) and term.look(title(1)) and
+                       term.look(title(0)) != term.look(title(1)) and term.find("Ctrl+Q"),
+                       "the Overview")
+            selected = term.look(title(0))
+            web_down, term_down, down_emulating = [], [], []
+            for i in range(1, keys + 1):
+                web_down.append(timed(lambda: c.send({"t": "key", "k": "ArrowDown", "m": 0}),
+                                      lambda: c.until(lambda: web_selected(c, i))))
+                term_down.append(timed_term(term, lambda: term.send(b"\x1b[B"),
+                                       lambda: term.until(
+                                           lambda: term.look(title(i)) == selected and
+                                           term.look(title(i - 1)) not in (None, selected)),
+                                            down_emulating))
+
             c.tab("Add Movie")
             c.focus_title()
-            times, sizes = [], []
+            term.send(b"\x1b3")  # Alt+3: the title has the focus there
+            term.until(lambda: term.find("Clear Fields"), "the Add Movie page")
+            web_char, term_char, char_emulating, sizes = [], [], [], []
             for i in range(keys):
+                # Letters in turn, so that the newest ones tell this key's screen from the
+                # last one's even where the edit has scrolled its start out of sight.
+                typed = "".join(chr(ord("a") + j % 26) for j in range(i + 1))
                 before = c.received
-                expected = "x" * (i + 1)
-                start = time.perf_counter()
-                c.send({"t": "text", "s": "x"})
-                c.until(lambda: c.title_edit().get("tx") == expected)
-                times.append((time.perf_counter() - start) * 1000)
+                web_char.append(timed(lambda: c.send({"t": "text", "s": typed[-1]}),
+                                      lambda: c.until(lambda: c.title_edit().get("tx") == typed)))
                 sizes.append(c.received - before)
-            times.sort()
-            print("key to screen over %d keys: median %.2f ms, p90 %.2f ms; %.0f bytes per key "
-                  "(max %d)" % (keys, statistics.median(times), times[int(len(times) * 0.9)],
-                                statistics.mean(sizes), max(sizes)))
+                term_char.append(timed_term(term, lambda: term.send(typed[-1].encode()),
+                                            lambda: term.until(
+                                                lambda: term.before_cursor(typed[-8:])),
+                                            char_emulating))
+            print("key to changed screen, %d keys of each kind on 1,000 movies, web and terminal "
+                  "in turn:" % keys)
+            report("  Down on the Overview list", web_down, term_down, down_emulating)
+            report("  character into Add Movie", web_char, term_char, char_emulating)
+            mean = statistics.mean(sizes)
+            print("  web bytes received per character typed: mean %.0f, max %d: %s (goal: under "
+                  "1 KiB)" % (mean, max(sizes), "met" if max(sizes) < 1024 else "MISSED"))
         finally:
+            term.close()
             proc.terminate()
             proc.wait()
 

@@ -148,16 +148,20 @@ struct InputEvent {
         FocusOut,
         Hangup,  // input is gone (terminal closed, script ended): close everything
         Paste,   // text the user pasted, in `text`: never keys, only text to insert
+        // The focused edit's text from `from` to `to` becomes `text` (a phone's autocorrect,
+        // a word deleted at once); the offsets count as a browser counts, see TextOffsets.h.
+        Replace,
     };
     Type type = Type::Key;
     Key key = Key::None;
     char32_t ch = 0;  // Key::Char; a control letter comes as 'a'..'z' with ModCtrl
     std::uint8_t modifiers = ModNone;
     MouseButton button = MouseButton::Left;
-    int x = 0, y = 0;     // cell of a mouse event (dialog units when `units`)
-    bool units = false;   // a display that places controls by dialog units
-    Size size;            // Resize
-    std::u32string text;  // Paste
+    int x = 0, y = 0;      // cell of a mouse event (dialog units when `units`)
+    bool units = false;    // a display that places controls by dialog units
+    Size size;             // Resize
+    std::u32string text;   // Paste, Replace
+    int from = 0, to = 0;  // Replace
 
     static InputEvent KeyPress(Key key, std::uint8_t mods = ModNone) {
         InputEvent e;
@@ -175,6 +179,14 @@ struct InputEvent {
     static InputEvent Pasted(std::u32string text) {
         InputEvent e;
         e.type = Type::Paste;
+        e.text = std::move(text);
+        return e;
+    }
+    static InputEvent Replaced(int from, int to, std::u32string text) {
+        InputEvent e;
+        e.type = Type::Replace;
+        e.from = from;
+        e.to = to;
         e.text = std::move(text);
         return e;
     }

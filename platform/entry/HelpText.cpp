@@ -6,6 +6,7 @@ std::string HelpText() {
     return R"(Usage: quendrix [--help | --version]
   or:  quendrix import|export|copy [OPTION]... [FILE]
   or:  quendrix --web[=ADDR:PORT] [--tls-cert=FILE --tls-key=FILE] [--max-sessions=N]
+                      [--reattach-time=SECONDS] [--idle-time=SECONDS]
 
 Quendrix is a movie catalogue for the terminal. One sheet with three tabs lists
 every movie with its rating (Overview), shows the movies one at a time (View
@@ -21,13 +22,17 @@ On a phone: --web serves the same sheet to a touch browser (default address
 127.0.0.1:8080; --web=0.0.0.0:8080 for phones on the same network). It prints
 the address to open, with a new random access token in it, and on a terminal
 the same address as a QR code. Each browser session runs the program on its
-own; a session whose page has lost its connection waits 60 seconds for it,
-one without input ends after 30 minutes. Ctrl+C or SIGTERM ends every session
-and then the server.
+own; a session whose page has lost its connection waits for it to come back,
+one without input ends (both through the program's normal teardown). Ctrl+C or
+SIGTERM ends every session and then the server.
   --tls-cert=FILE, --tls-key=FILE   serve over HTTPS with this PEM certificate
                                     chain and key
   --max-sessions=N                  sessions at once (default 16); the next
                                     visitor is told the server is busy
+  --reattach-time=SECONDS           how long a session waits for its page to
+                                    reconnect (default 60)
+  --idle-time=SECONDS               a session without input ends after this
+                                    long (default 1800, half an hour)
 
 Settings, in ~/.config/quendrix/connection.conf as lines of "key = value":
   server     (local) for the embedded database (the default), sqlite:DIR for the

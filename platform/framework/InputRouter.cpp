@@ -14,6 +14,7 @@ void InputRouter::Handle(const InputEvent& event, std::chrono::milliseconds now)
             HandleKey(event);
             break;
         case InputEvent::Type::Paste:
+        case InputEvent::Type::Replace:
             HandlePaste(event);
             break;
         case InputEvent::Type::MousePress:

@@ -183,6 +183,7 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
         if (IsCloseKey(event)) {
             frame.window->PreTranslateInput(event);
         } else if (event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Paste ||
+                   event.type == InputEvent::Type::Replace ||
                    event.type == InputEvent::Type::MousePress) {
             display.Beep();
             if (!g_refusedWhileTooSmall)

@@ -343,6 +343,13 @@ bool WaitsForInput(pid_t pid) {
     long number = -1;
     if (!(call >> number))
         return false;  // "running"
+    if (number == SYS_poll) {
+        // A poll of a millisecond or none is a glance at the input in the middle of work
+        // (the program looks for a close request during a long store call), not a wait.
+        std::string fds, count, timeout;
+        call >> fds >> count >> timeout;
+        return timeout != "0x0" && timeout != "0x1";
+    }
     switch (number) {
         case SYS_read:
         case SYS_poll:
@@ -380,6 +387,17 @@ bool TerminalSession::WaitForIdle(std::chrono::milliseconds timeout) {
                    ::ioctl(m_master, FIONREAD, &unread) == 0 && unread == 0;
         },
         timeout);
+}
+
+bool TerminalSession::WaitForRead(std::chrono::milliseconds timeout) {
+    // Looked at often: the caller types the next bytes the moment these are taken.
+    const auto deadline = Clock::now() + timeout;
+    while (!TypedAllRead()) {
+        if (Clock::now() >= deadline)
+            return false;
+        Pump(1ms);
+    }
+    return true;
 }
 
 void TerminalSession::Drain(std::chrono::milliseconds quiet) {

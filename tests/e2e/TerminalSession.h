@@ -75,6 +75,9 @@ class TerminalSession {
     // Waits until the program has read all that was typed, its output is all read here,
     // and it waits for more input: the sign that it has done what it was given.
     bool WaitForIdle(std::chrono::milliseconds timeout = 10s);
+    // Waits until the program has read all that was typed, busy or not (no sign that it
+    // has acted on it).
+    bool WaitForRead(std::chrono::milliseconds timeout = 10s);
 
     // The screen: rows joined with '\n', trailing blanks dropped.
     std::string Text() const;

@@ -1,6 +1,7 @@
 // The decoder of what a page sends, on any bytes: it never crashes, refuses or decodes
 // (never both), and what it decodes is well-formed: pointer events in dialog units within
-// bounds, characters printable, modifiers known.
+// bounds, characters printable, modifiers known, a replaced range in order and its text
+// real characters.
 
 #include <cstddef>
 #include <cstdint>
@@ -32,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Require(e.units, "pointer events in dialog units", input);
             Require(e.x >= -(1 << 16) && e.x <= (1 << 16) && e.y >= -(1 << 16) && e.y <= (1 << 16),
                     "points within bounds", input);
+        }
+        if (e.type == InputEvent::Type::Replace) {
+            Require(e.from >= 0 && e.from <= e.to, "a replaced range in order", input);
+            for (const char32_t c : e.text)
+                Require(c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF), "replacing characters", input);
         }
         if (e.type == InputEvent::Type::Key && e.key == display::Key::Char)
             Require(e.ch >= 0x20 && e.ch != 0x7F && e.ch <= 0x10FFFF, "printable characters",

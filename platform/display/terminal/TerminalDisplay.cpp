@@ -350,6 +350,18 @@ void TerminalDisplay::ReadInput() {
     m_hungUp = true;
 }
 
+bool TerminalDisplay::ReadWaiting() {
+    pollfd fd{m_inFd, POLLIN, 0};
+    int ready = 0;
+    do {
+        ready = ::poll(&fd, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    if (ready <= 0 || fd.revents == 0)
+        return false;
+    ReadInput();
+    return true;
+}
+
 std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
     const milliseconds start = Now();
     for (;;) {
@@ -378,7 +390,10 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
         const milliseconds now = Now();
         const milliseconds delay = m_decoder.LoneEscape() ? kEscapeDelay : kSequenceDelay;
         if (m_decoder.Pending() && now - m_lastByte >= delay) {
-            m_decoder.Expire();
+            // Only a terminal gone quiet ends a sequence: bytes that came while the program
+            // was busy, not reading, were in time. Reading late must not split a key.
+            if (!ReadWaiting())
+                m_decoder.Expire();
             continue;
         }
         if (timeout.count() >= 0 && now - start >= timeout)

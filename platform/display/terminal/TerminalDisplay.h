@@ -54,6 +54,8 @@ class TerminalDisplay final : public Display {
     void Suspend();
     void TakeSignals();
     void ReadInput();
+    // Reads what is waiting without waiting; answers whether the terminal had anything.
+    bool ReadWaiting();
     Size QuerySize() const;
     void DrawRow(const Frame& frame, int y, int width);
 

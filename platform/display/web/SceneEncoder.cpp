@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/display/TextOffsets.h"
 #include "platform/text/Utf8.h"
 
 namespace display::web {
@@ -51,8 +52,9 @@ std::string NodeJson(const SceneNode& node) {
     if (node.pressed)
         out["pr"] = 1;
     if (node.kind == "edit") {
-        out["c"] = node.caret;
-        out["a"] = node.anchor;
+        // The page's field counts its value as a browser does.
+        out["c"] = BrowserOffset(node.text, node.caret);
+        out["a"] = BrowserOffset(node.text, node.anchor);
     }
     if (node.active >= 0)
         out["ac"] = node.active;

@@ -1,5 +1,8 @@
 #include "platform/framework/controls/CEdit.h"
 
+#include <algorithm>
+
+#include "platform/display/TextOffsets.h"
 #include "platform/framework/Messages.h"
 #include "platform/framework/Resource.h"
 #include "platform/framework/controls/CSpinButtonCtrl.h"
@@ -102,6 +105,16 @@ void CEdit::Describe(display::SceneNode& node) const {
 bool CEdit::HandleKey(const display::InputEvent& event) {
     if (event.type == display::InputEvent::Type::Paste) {
         if (!m_model.Options().readOnly && m_model.Paste(event.text))
+            Changed();
+        return true;
+    }
+    if (event.type == display::InputEvent::Type::Replace) {
+        // A range never splits a character: it widens to the characters it touches.
+        const std::wstring& text = m_model.Text();
+        const int from =
+            display::PositionOfBrowserOffset(text, std::min(event.from, event.to), false);
+        const int to = display::PositionOfBrowserOffset(text, std::max(event.from, event.to), true);
+        if (m_model.ReplaceRange(from, to, event.text))
             Changed();
         return true;
     }

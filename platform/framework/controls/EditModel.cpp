@@ -77,6 +77,18 @@ bool EditModel::Paste(std::u32string_view text) {
     return Type(accepted);
 }
 
+bool EditModel::ReplaceRange(int from, int to, std::u32string_view text) {
+    if (m_options.readOnly)
+        return false;
+    SetSelection(from, to);
+    if (Paste(text))
+        return true;
+    if (!HasSelection())
+        return false;
+    Replace({});
+    return true;
+}
+
 bool EditModel::Backspace() {
     if (m_options.readOnly)
         return false;

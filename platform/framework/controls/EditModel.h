@@ -71,6 +71,9 @@ class EditModel {
     // Pasted text: line breaks become the edit's own (a space in a single line), a tab a
     // space, and other control characters are dropped; nothing in it acts as a key.
     bool Paste(std::u32string_view text);
+    // The text from `from` to `to` becomes `text`, taken as pasted text; the caret ends
+    // after it. An empty `text` deletes the range.
+    bool ReplaceRange(int from, int to, std::u32string_view text);
     bool Backspace();
     bool DeleteForward();
     // Enter: consumed (a line break inserted) only by a writable multi-line edit with

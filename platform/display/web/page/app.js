@@ -21,6 +21,7 @@ let ws = null;
 let ended = false;
 let everOpened = false;
 let retryUntil = 0;
+let reattachMs = 60000;        // how long the session waits for this page; the server says
 let composing = false;
 let press = null;              // the element a pointer went down on, and its rectangle
 
@@ -449,19 +450,79 @@ function sendText(text) {
   for (let i = 0; i < chars.length; i += MAX_TEXT) send({ t: 'text', s: chars.slice(i, i + MAX_TEXT).join('') });
 }
 
+// An offset of a target range as an offset into the field's value. The browser keeps a
+// field's text in text nodes of its own (inside it, or in its shadow tree): the offset
+// counts from the first of them, in order.
+function valueOffset(el, node, offset) {
+  if (!node || node.nodeType !== Node.TEXT_NODE) return null;
+  const root = node.getRootNode();
+  const scope = el.contains(node) ? el : root instanceof ShadowRoot && root.host === el ? root : null;
+  if (!scope) return null;
+  const walker = document.createTreeWalker(scope, NodeFilter.SHOW_TEXT);
+  let before = 0;
+  for (let t = walker.nextNode(); t; t = walker.nextNode()) {
+    if (t === node) return before + offset;
+    before += t.length;
+  }
+  return null;
+}
+
+// The range of the field's value an input event acts on, in the value's own (UTF-16)
+// offsets: the event's target range, when the browser gives one in this field.
+function targetRange(e) {
+  const el = e.target;
+  const ranges = typeof e.getTargetRanges === 'function' ? e.getTargetRanges() : [];
+  const r = ranges[0];
+  if (!r) return null;
+  const a = valueOffset(el, r.startContainer, r.startOffset);
+  const b = valueOffset(el, r.endContainer, r.endOffset);
+  return a == null || b == null ? null : [Math.min(a, b), Math.max(a, b)];
+}
+
+// The field's selection as the browser holds it (a replacement selects the word first).
+function selectionRange(el) {
+  const a = el.selectionStart, b = el.selectionEnd;
+  return a == null || b == null ? null : [Math.min(a, b), Math.max(a, b)];
+}
+
+// Part of the text replaced at once: the program's edit does the replacing.
+// Text too long for one message goes on as pastes at the caret, which ends after it.
+function sendReplace(range, text) {
+  const chars = [...text];
+  send({ t: 'replace', a: range[0], b: range[1], s: chars.slice(0, MAX_TEXT).join('') });
+  for (let i = MAX_TEXT; i < chars.length; i += MAX_TEXT) send({ t: 'paste', s: chars.slice(i, i + MAX_TEXT).join('') });
+}
+
+function eventText(e) {
+  return e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
+}
+
+// A deletion of more than one character (a word, to the line's start, a cut) removes its
+// target range; without one it is the key it stands for.
+function deleteRange(e, key) {
+  const range = targetRange(e);
+  if (range && range[0] !== range[1]) sendReplace(range, '');
+  else if (key) send({ t: 'key', k: key, m: 0 });
+}
+
 function onBeforeInput(e) {
   if (e.isComposing || e.inputType === 'insertCompositionText') return;
   e.preventDefault();
   switch (e.inputType) {
     case 'insertText':
-    case 'insertReplacementText':
-      sendText(e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '');
+      sendText(eventText(e));
       break;
+    case 'insertReplacementText': {
+      // Autocorrect and spelling suggestions replace the word, not insert beside it.
+      const range = targetRange(e) || selectionRange(e.target);
+      if (range) sendReplace(range, eventText(e));
+      else sendText(eventText(e));
+      break;
+    }
     case 'insertFromPaste':
     case 'insertFromDrop':
     case 'insertFromYank': {
-      const text = e.data != null ? e.data : e.dataTransfer ? e.dataTransfer.getData('text/plain') : '';
-      const chars = [...text];
+      const chars = [...eventText(e)];
       for (let i = 0; i < chars.length; i += MAX_TEXT) send({ t: 'paste', s: chars.slice(i, i + MAX_TEXT).join('') });
       break;
     }
@@ -470,13 +531,27 @@ function onBeforeInput(e) {
       send({ t: 'key', k: 'Enter', m: 0 });
       break;
     case 'deleteContentBackward':
-    case 'deleteWordBackward':
       send({ t: 'key', k: 'Backspace', m: 0 });
       break;
     case 'deleteContentForward':
-    case 'deleteWordForward':
       send({ t: 'key', k: 'Delete', m: 0 });
       break;
+    case 'deleteWordBackward':
+    case 'deleteSoftLineBackward':
+    case 'deleteHardLineBackward':
+      deleteRange(e, 'Backspace');
+      break;
+    case 'deleteWordForward':
+    case 'deleteSoftLineForward':
+    case 'deleteHardLineForward':
+      deleteRange(e, 'Delete');
+      break;
+    case 'deleteByCut': {
+      // The browser has copied the selection already.
+      const range = targetRange(e) || selectionRange(e.target);
+      if (range && range[0] !== range[1]) sendReplace(range, '');
+      break;
+    }
     default:
       break;
   }
@@ -502,15 +577,18 @@ function connect() {
     let m;
     try { m = JSON.parse(e.data); } catch (_) { return; }
     if (m.t === 'scene') apply(m);
-    else if (m.t === 'session') sessionStorage.setItem('quendrix-session', m.id);
+    else if (m.t === 'session') {
+      sessionStorage.setItem('quendrix-session', m.id);
+      if (m.re > 0) reattachMs = m.re * 1000;
+    }
     else if (m.t === 'beep') { if (navigator.vibrate) navigator.vibrate(40); }
-    else if (m.t === 'ended') endSession();
+    else if (m.t === 'ended') endSession(!!m.idle);
   };
   ws.onclose = () => {
     ws = null;
     if (ended) return;
     const now = Date.now();
-    if (!retryUntil) retryUntil = now + 60000;
+    if (!retryUntil) retryUntil = now + reattachMs;
     if (now > retryUntil) {
       setStatus(everOpened ? 'The connection to Quendrix was lost.' : 'Quendrix cannot be reached, or it is busy.');
       return;
@@ -520,13 +598,16 @@ function connect() {
   };
 }
 
-function endSession() {
+function endSession(idle) {
   ended = true;
   sessionStorage.removeItem('quendrix-session');
   for (const el of els.values()) el.remove();
   els.clear(); nodes.clear(); order = [];
   backdrop();
-  setStatus('The session has ended. Reload the page to start a new one.');
+  // The sheet's room goes too, so the message is in view.
+  screenEl.style.height = '';
+  setStatus(idle ? 'The session has ended after a long time without input. Reload the page to start a new one.'
+    : 'The session has ended. Reload the page to start a new one.');
 }
 
 screenEl.addEventListener('pointerdown', onPointerDown);

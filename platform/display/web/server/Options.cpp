@@ -17,6 +17,14 @@ bool ParseNumber(std::string_view text, Number& out, long long low, long long hi
     return true;
 }
 
+bool ParseSeconds(std::string_view text, std::chrono::seconds& out, std::chrono::seconds most) {
+    long long seconds = 0;
+    if (!ParseNumber(text, seconds, 1, most.count()))
+        return false;
+    out = std::chrono::seconds(seconds);
+    return true;
+}
+
 // ADDR:PORT, [V6ADDR]:PORT, ADDR alone or :PORT alone.
 bool ParseAddress(std::string_view text, Options& options) {
     std::string_view host = text, port;
@@ -70,6 +78,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (auto max = value("--max-sessions")) {
             if (!ParseNumber(*max, options.maxSessions, 1, 1024))
                 return {std::nullopt, "bad number for --max-sessions (1 to 1024)"};
+        } else if (auto reattach = value("--reattach-time")) {
+            if (!ParseSeconds(*reattach, options.limits.reattach, std::chrono::hours(24)))
+                return {std::nullopt, "bad number of seconds for --reattach-time (1 to 86400)"};
+        } else if (auto idle = value("--idle-time")) {
+            if (!ParseSeconds(*idle, options.limits.idle, std::chrono::hours(7 * 24)))
+                return {std::nullopt, "bad number of seconds for --idle-time (1 to 604800)"};
         } else {
             return {std::nullopt, "unknown option '" + arg + "' (try 'quendrix --help')"};
         }

@@ -1,12 +1,20 @@
 #pragma once
 // The web server's command line: quendrix --web[=ADDR:PORT] [--tls-cert=FILE
-// --tls-key=FILE] [--max-sessions=N], passed on by the program with its own path.
+// --tls-key=FILE] [--max-sessions=N] [--reattach-time=SECONDS] [--idle-time=SECONDS],
+// passed on by the program with its own path.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace web {
+
+struct SessionLimits {
+    std::chrono::seconds reattach{60};   // how long a session waits for its page
+    std::chrono::seconds idle{30 * 60};  // without input from the page
+    std::chrono::seconds stop{10};       // for the program to end once asked
+};
 
 struct Options {
     std::string program;  // the quendrix binary each session runs
@@ -15,6 +23,7 @@ struct Options {
     std::string tlsCert;
     std::string tlsKey;
     int maxSessions = 16;
+    SessionLimits limits;
     bool help = false;
     bool version = false;
     bool Tls() const { return !tlsCert.empty(); }

@@ -8,6 +8,7 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/detect_ssl.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -197,6 +198,7 @@ class Server {
     bool Listen();
     std::string Url() const;
     void Accept();
+    void Detect(beast::tcp_stream stream);
     void WaitSignal();
     void WaitChildren();
     void Stop();
@@ -211,7 +213,13 @@ class Server {
     asio::signal_set m_children;
     asio::ssl::context m_tls;
     std::map<std::string, std::shared_ptr<Session>> m_sessions;
-    std::map<pid_t, std::weak_ptr<Session>> m_pids;
+    // Each session's program until it is reaped; its id outlives the session, so that how
+    // the program ended is logged even when its pipe closed first.
+    struct Child {
+        std::string id;
+        std::weak_ptr<Session> session;
+    };
+    std::map<pid_t, Child> m_pids;
     bool m_stopping = false;
     int m_exitStatus = 0;
 };
@@ -220,16 +228,23 @@ class Server {
 template <typename Stream>
 class Connection : public std::enable_shared_from_this<Connection<Stream>> {
   public:
-    Connection(Server& server, Stream&& stream) : m_server(server), m_stream(std::move(stream)) {}
+    // `buffer` holds what was read of the connection before it was known to be TLS.
+    Connection(Server& server, Stream&& stream, beast::flat_buffer&& buffer)
+        : m_server(server), m_stream(std::move(stream)), m_buffer(std::move(buffer)) {}
 
     void Start() {
         beast::get_lowest_layer(m_stream).expires_after(kRequestTime);
         if constexpr (std::is_same_v<Stream, beast::ssl_stream<beast::tcp_stream>>) {
-            m_stream.async_handshake(asio::ssl::stream_base::server,
-                                     [self = this->shared_from_this()](error_code ec) {
-                                         if (!ec)
-                                             self->Read();
-                                     });
+            m_stream.async_handshake(
+                asio::ssl::stream_base::server, m_buffer.data(),
+                [self = this->shared_from_this()](error_code ec, std::size_t used) {
+                    self->m_buffer.consume(used);
+                    if (ec) {
+                        Log("a TLS handshake failed: " + ec.message());
+                        return;
+                    }
+                    self->Read();
+                });
         } else {
             Read();
         }
@@ -292,6 +307,16 @@ void Connection<Stream>::OnRequest() {
     const auto& req = m_request;
     const std::string target(req.target());
     const std::string_view path = TargetPath(target);
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        if (m_server.Tls()) {
+            // Plain HTTP on the TLS port: said so in plain text, then the connection closes.
+            Log("a plain HTTP request on the TLS port was refused");
+            m_request.keep_alive(false);
+            Reply(http::status::bad_request, "text/plain",
+                  "This server speaks HTTPS only: open the https:// address it printed.\n");
+            return;
+        }
+    }
     if (req.method() != http::verb::get) {
         Reply(http::status::method_not_allowed, "text/plain", "Only GET is served here.\n");
         return;
@@ -381,7 +406,7 @@ std::shared_ptr<Session> Server::NewSession() {
             " are in use");
         return nullptr;
     }
-    auto session = std::make_shared<Session>(m_io, RandomHex(8), SessionLimits{},
+    auto session = std::make_shared<Session>(m_io, RandomHex(8), m_options.limits,
                                              [this](const std::string& id) {
                                                  m_sessions.erase(id);
                                                  if (m_stopping && m_pids.empty())
@@ -390,7 +415,7 @@ std::shared_ptr<Session> Server::NewSession() {
     if (!session->Start(m_options.program))
         return nullptr;
     m_sessions[session->Id()] = session;
-    m_pids[session->Pid()] = session;
+    m_pids[session->Pid()] = Child{session->Id(), session};
     return session;
 }
 
@@ -459,15 +484,40 @@ void Server::Accept() {
             socket.set_option(tcp::no_delay(true), ignored);
             beast::tcp_stream stream(std::move(socket));
             if (Tls()) {
-                std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
-                    *this, beast::ssl_stream<beast::tcp_stream>(std::move(stream), m_tls))
-                    ->Start();
+                Detect(std::move(stream));
             } else {
-                std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(stream))->Start();
+                std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(stream),
+                                                                beast::flat_buffer{})
+                    ->Start();
             }
         }
         Accept();
     });
+}
+
+void Server::Detect(beast::tcp_stream stream) {
+    // A browser sent to http:// on the TLS port is told so, rather than sent TLS noise.
+    struct Pending {
+        beast::tcp_stream stream;
+        beast::flat_buffer buffer;
+    };
+    auto pending = std::make_shared<Pending>(Pending{std::move(stream), {}});
+    pending->stream.expires_after(kRequestTime);
+    beast::async_detect_ssl(
+        pending->stream, pending->buffer, [this, pending](error_code ec, bool tls) {
+            if (ec || m_stopping)
+                return;
+            if (tls) {
+                std::make_shared<Connection<beast::ssl_stream<beast::tcp_stream>>>(
+                    *this, beast::ssl_stream<beast::tcp_stream>(std::move(pending->stream), m_tls),
+                    std::move(pending->buffer))
+                    ->Start();
+            } else {
+                std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(pending->stream),
+                                                                std::move(pending->buffer))
+                    ->Start();
+            }
+        });
 }
 
 void Server::WaitSignal() {
@@ -490,8 +540,11 @@ void Server::WaitChildren() {
             const auto it = m_pids.find(pid);
             if (it == m_pids.end())
                 continue;
-            if (auto session = it->second.lock())
+            if (auto session = it->second.session.lock()) {
                 session->Exited(status);
+            } else {
+                Session::LogExit(it->second.id, status);
+            }
             m_pids.erase(it);
         }
         if (m_stopping && m_pids.empty()) {

@@ -126,8 +126,10 @@ void Session::WriteNext() {
 void Session::ArmIdle() {
     m_idleTimer.expires_after(m_limits.idle);
     m_idleTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
-        if (auto self = weak.lock(); self && !ec)
+        if (auto self = weak.lock(); self && !ec) {
+            self->m_idleEnded = true;
             self->End("idle for too long");
+        }
     });
 }
 
@@ -136,7 +138,9 @@ void Session::Attach(std::shared_ptr<Peer> peer) {
         m_peer->Close(1000, "taken over by another page");
     m_peer = std::move(peer);
     m_reattachTimer.cancel();
-    m_peer->Send(R"({"t":"session","id":")" + m_id + "\"}");
+    // The page keeps trying to come back for as long as the session waits for it.
+    m_peer->Send(R"({"t":"session","id":")" + m_id + R"(","re":)" +
+                 std::to_string(m_limits.reattach.count()) + "}");
     WriteProgram(EncodePacket(PacketKind::Attach, {}));
     Log(m_id, "a page attached");
 }
@@ -184,10 +188,14 @@ void Session::End(const char* why) {
 
 void Session::Exited(int status) {
     m_exited = true;
+    LogExit(m_id, status);
+}
+
+void Session::LogExit(const std::string& id, int status) {
     if (WIFSIGNALED(status)) {
-        Log(m_id, "the program was ended by signal " + std::to_string(WTERMSIG(status)));
+        Log(id, "the program was ended by signal " + std::to_string(WTERMSIG(status)));
     } else {
-        Log(m_id, "the program ended with status " + std::to_string(WEXITSTATUS(status)));
+        Log(id, "the program ended with status " + std::to_string(WEXITSTATUS(status)));
     }
 }
 
@@ -201,7 +209,8 @@ void Session::Finish() {
     boost::system::error_code ignored;
     m_pipe.close(ignored);
     if (m_peer) {
-        m_peer->Send(R"({"t":"ended"})");
+        // The page says why when it was the idle time.
+        m_peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
         m_peer->Close(1000, "the session ended");
         m_peer.reset();
     }

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/display/web/Channel.h"
+#include "platform/display/web/server/Options.h"
 
 namespace web {
 
@@ -25,12 +26,6 @@ class Peer {
     virtual void Send(std::string text) = 0;
     // Closes the socket with a WebSocket close code and reason.
     virtual void Close(unsigned short code, std::string reason) = 0;
-};
-
-struct SessionLimits {
-    std::chrono::seconds reattach{60};   // how long a session waits for its page
-    std::chrono::seconds idle{30 * 60};  // without input from the page
-    std::chrono::seconds stop{10};       // for the program to end once asked
 };
 
 class Session : public std::enable_shared_from_this<Session> {
@@ -54,6 +49,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool Running() const { return m_pid > 0 && !m_exited; }
     // The program has exited (seen by the server's child reaping).
     void Exited(int status);
+    // Logs how the session's program ended (a wait status).
+    static void LogExit(const std::string& id, int status);
 
   private:
     void ReadProgram();
@@ -70,6 +67,7 @@ class Session : public std::enable_shared_from_this<Session> {
     bool m_exited = false;
     bool m_ending = false;
     bool m_finished = false;
+    bool m_idleEnded = false;  // ended for want of input
     boost::asio::posix::stream_descriptor m_pipe;
     display::web::PacketReader m_reader;
     char m_buffer[16384]{};

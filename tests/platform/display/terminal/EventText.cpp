@@ -83,6 +83,8 @@ std::string Describe(const InputEvent& e) {
             return "FocusOut";
         case Type::Hangup:
             return "Hangup";
+        case Type::Replace:  // only a browser sends one
+            return "Replace " + std::to_string(e.from) + "," + std::to_string(e.to);
         case Type::Paste: {
             // Controls shown as \xNN, so a test can see every byte the paste kept.
             std::string shown;

@@ -1,22 +1,26 @@
 #!/usr/bin/python3
 """The web front-end in a real browser: the real server binary on loopback, a real SQLite
-catalogue, Debian's headless Chromium in phone emulation (360 x 740, touch), driven by
-Selenium. Usage: BrowserTest.py QUENDRIX_BINARY SCREENSHOT_DIR
+catalogue or the test setup's PostgreSQL server (tools/with-postgres), Debian's headless
+Chromium in phone emulation (360 x 740, touch), driven by Selenium. Usage: BrowserTest.py
+QUENDRIX_BINARY SCREENSHOT_DIR
 
 Every wait is for a condition the page or the catalogue shows; nothing sleeps in their
 place. The one pause is the length of a held touch, which is the gesture itself.
 """
 import base64
+import hashlib
+import shutil
 import http.client
-import json
 import os
 import re
 import socket
 import sqlite3
+import ssl
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from selenium import webdriver
@@ -35,12 +39,64 @@ WAIT = 20  # seconds before a condition counts as never met
 TITLE = "L'Été de Kikujiro 菊次郎の夏"
 SCHEMA = ("CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, nMinute int, "
           "fRating float)")
+PG_SCHEMA = ("CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, "
+             "fRating float)")
+TLS = None  # the self-signed certificate of this run: its folder and its key's pin
+
+
+def make_certificate():
+    """A self-signed certificate for 127.0.0.1, and the base64 SHA-256 of its public key,
+    which the browser is told to trust alone."""
+    folder = tempfile.mkdtemp(prefix="quendrix-tls-")
+    cert, key = os.path.join(folder, "cert.pem"), os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
+                    "subjectAltName=IP:127.0.0.1"], check=True, capture_output=True)
+    public = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], check=True,
+                            capture_output=True).stdout
+    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=public,
+                         check=True, capture_output=True).stdout
+    return {"cert": cert, "key": key,
+            "pin": base64.b64encode(hashlib.sha256(der).digest()).decode()}
+
+
+class Postgres:
+    """The test setup's PostgreSQL server, in a schema of this test's own (PGOPTIONS points
+    every connection of the server's sessions at it), read back through psql. The password
+    goes by environment only, never on a command line."""
+
+    def __init__(self):
+        self.url = os.environ["QUENDRIX_TEST_PG_SERVER"]
+        self.user = os.environ["QUENDRIX_TEST_PG_USER"]
+        self.password = os.environ["QUENDRIX_TEST_PG_PASSWORD"]
+        self.port = self.url.rsplit(":", 1)[1]
+        self.schema = "quendrix_web_%d" % os.getpid()
+        self.psql("DROP SCHEMA IF EXISTS %s CASCADE; CREATE SCHEMA %s" % (self.schema, self.schema))
+
+    def env(self, password=None):
+        return {"QUENDRIX_SERVER": self.url, "QUENDRIX_USER": self.user,
+                "QUENDRIX_PASSWORD": password or self.password,
+                "PGOPTIONS": "-c search_path=" + self.schema}
+
+    def psql(self, sql):
+        env = dict(os.environ, PGPASSWORD=self.password, PGOPTIONS="-c search_path=" + self.schema)
+        done = subprocess.run(["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-h",
+                               "127.0.0.1", "-p", self.port, "-U", self.user, "-d", "test", "-c", sql],
+                              env=env, capture_output=True, text=True, timeout=WAIT)
+        if done.returncode != 0:
+            raise AssertionError("psql failed: " + done.stderr)
+        return done.stdout.splitlines()
+
+    def drop(self):
+        self.psql("DROP SCHEMA IF EXISTS %s CASCADE" % self.schema)
 
 
 class Server:
     """One `quendrix --web` on a free loopback port, with its own folders."""
 
-    def __init__(self, *extra, env=None):
+    def __init__(self, *extra, env=None, pg=None):
+        self.pg = pg
         self.dir = tempfile.TemporaryDirectory(prefix="quendrix-web-")
         self.data = os.path.join(self.dir.name, "data")
         os.makedirs(self.data)
@@ -53,20 +109,28 @@ class Server:
         })
         self.env.pop("QUENDRIX_USER", None)
         self.env.pop("QUENDRIX_PASSWORD", None)
+        self.env.update(pg.env() if pg else {})
         self.env.update(env or {})
         self.extra = extra
         self.proc = None
+        self.output = None  # what the server printed, once it has stopped
 
     @property
     def catalogue(self):
         return os.path.join(self.data, "test.db")
 
     def seed(self, movies):
+        if self.pg:
+            rows = ", ".join("('%s', '%s', %d, %d, %s)" % m for m in movies)
+            self.pg.psql(PG_SCHEMA + "; INSERT INTO Video VALUES " + rows)
+            return
         with sqlite3.connect(self.catalogue) as db:
             db.execute(SCHEMA)
             db.executemany("INSERT INTO Video VALUES (?, ?, ?, ?, ?)", movies)
 
     def titles(self):
+        if self.pg:
+            return self.pg.psql("SELECT sTitle FROM Video")
         if not os.path.exists(self.catalogue):
             return []
         with sqlite3.connect(self.catalogue) as db:
@@ -76,7 +140,7 @@ class Server:
         self.proc = subprocess.Popen([BINARY, "--web=127.0.0.1:0", *self.extra], env=self.env,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         for line in self.proc.stdout:
-            found = re.search(r"(http://127\.0\.0\.1:(\d+))/\?t=([0-9a-f]{32})", line)
+            found = re.search(r"(https?://127\.0\.0\.1:(\d+))/\?t=([0-9a-f]{32})", line)
             if found:
                 self.base, self.port, self.token = found.group(1), int(found.group(2)), found.group(3)
                 return self
@@ -87,14 +151,25 @@ class Server:
         if self.proc and self.proc.poll() is None:
             self.proc.terminate()
             self.proc.wait(timeout=WAIT)
+        if self.proc and self.output is None:
+            self.output = self.proc.stdout.read() + self.proc.stderr.read()
         return self.proc.returncode
 
     def log(self):
         path = os.path.join(self.dir.name, "state", "quendrix", "diagnostics.log")
-        return open(path, encoding="utf-8").read() if os.path.exists(path) else ""
+        if not os.path.exists(path):
+            return ""
+        with open(path, encoding="utf-8") as log:
+            return log.read()
 
-    def request(self, path, headers=None):
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
+    def request(self, path, headers=None, plain=False):
+        """A GET as the server is served (over TLS pinned to its certificate), or `plain`."""
+        if self.base.startswith("https:") and not plain:
+            pinned = ssl.create_default_context(cafile=TLS["cert"])
+            connection = http.client.HTTPSConnection("127.0.0.1", self.port, timeout=WAIT,
+                                                     context=pinned)
+        else:
+            connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
         connection.request("GET", path, headers=headers or {})
         response = connection.getresponse()
         body = response.read().decode("utf-8", "replace")
@@ -172,7 +247,9 @@ def browser():
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless=new", "--disable-gpu", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--no-first-run",
-                 "--disable-dev-shm-usage"):
+                 "--disable-dev-shm-usage",
+                 # The test server's own certificate, and no other, is trusted.
+                 "--ignore-certificate-errors-spki-list=" + TLS["pin"]):
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
@@ -205,7 +282,9 @@ class Page:
             return WebDriverWait(self.d, WAIT, ignored_exceptions=[StaleElementReferenceException]
                                  ).until(lambda d: condition())
         except Exception as e:
-            raise AssertionError("never happened: " + what) from e
+            # The end of the server's log says most about why.
+            raise AssertionError("never happened: %s\n(server log ends)\n%s"
+                                 % (what, self.server.log()[-3000:])) from e
 
     def find(self, css, text=None):
         for el in self.d.find_elements(By.CSS_SELECTOR, css):
@@ -283,14 +362,39 @@ class Page:
             "return document.documentElement.scrollWidth <= document.documentElement.clientWidth")
 
 
+# A beforeinput event as a phone's keyboard sends it: `target` is its target range, in a
+# text node standing where a browser keeps the field's text; `selection` is set first.
+INPUT_EVENT = """
+const [el, inputType, data, target, selection] = arguments;
+if (selection) el.setSelectionRange(selection[0], selection[1]);
+const init = {inputType, data, cancelable: true, bubbles: true};
+let text = null;
+if (target) {
+  text = document.createTextNode(el.value);
+  el.append(text);
+  init.targetRanges = [new StaticRange({startContainer: text, startOffset: target[0],
+                                        endContainer: text, endOffset: target[1]})];
+}
+el.dispatchEvent(new InputEvent('beforeinput', init));
+if (text) text.remove();
+"""
+
+
+def postgres_configured():
+    return bool(os.environ.get("QUENDRIX_TEST_PG_SERVER"))
+
+
 class BrowserTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        global TLS
+        TLS = make_certificate()
         cls.driver = browser()
 
     @classmethod
     def tearDownClass(cls):
         cls.driver.quit()
+        shutil.rmtree(os.path.dirname(TLS["cert"]), ignore_errors=True)
 
     def setUp(self):
         self.driver.delete_all_cookies()
@@ -304,8 +408,8 @@ class BrowserTest(unittest.TestCase):
         for server in self.servers:
             server.stop()
 
-    def serve(self, *extra, env=None, seed=None):
-        server = Server(*extra, env=env)
+    def serve(self, *extra, env=None, seed=None, pg=None):
+        server = Server(*extra, env=env, pg=pg)
         if seed:
             server.seed(seed)
         self.servers.append(server)
@@ -376,17 +480,156 @@ class BrowserTest(unittest.TestCase):
         self.assertNotIn(server.token, server.log())
 
     def test_connection_message_first(self):
-        # Nothing listens on port 1: the program's first window is its connection message.
-        server = self.serve(env={"QUENDRIX_SERVER": "postgresql://127.0.0.1:1"})
+        # Nothing listens on port 1; the test setup's server refuses a wrong password. Either
+        # way the program's first window is its connection message.
+        cases = [("connection-message", {"QUENDRIX_SERVER": "postgresql://127.0.0.1:1"},
+                  "Could not connect to postgresql://127.0.0.1:1", None)]
+        if postgres_configured():
+            pg = Postgres()
+            self.addCleanup(pg.drop)
+            wrong = "wrong" + os.urandom(8).hex()
+            cases.append(("connection-message-postgres", pg.env(password=wrong),
+                          "Could not connect to " + pg.url, wrong))
+        for shot, env, message, secret in cases:
+            with self.subTest(shot):
+                server = self.serve(env=env)
+                page = Page(self.driver, server).open()
+                box = page.element('[role="alertdialog"]')
+                self.assertIn(message, box.text)
+                self.assertIsNone(page.find('[role="tablist"]'))
+                page.shot(shot)
+                page.tap(box.find_element(By.CSS_SELECTOR, "button"))
+                # What the program shows next is its own business; this message is gone.
+                page.wait(lambda: all("Could not connect" not in t
+                                      for t in page.texts('[role="alertdialog"]')),
+                          "the message dismissed")
+                if secret:
+                    server.stop()
+                    self.assertNotIn(secret, server.log() + server.output)
+
+    def test_road_on_postgres(self):
+        """Add, list and delete by touch on the test setup's PostgreSQL server, its table
+        checked after each write; the password reaches neither the page nor any log line."""
+        if not postgres_configured():
+            self.skipTest("no PostgreSQL test server: run under tools/with-postgres")
+        pg = Postgres()
+        self.addCleanup(pg.drop)
+        server = self.serve(pg=pg, seed=[("Alpha", "first", 1, 30, 5.0),
+                                         ("Beta", "second", 2, 0, 6.5)])
         page = Page(self.driver, server).open()
-        box = page.element('[role="alertdialog"]')
-        self.assertIn("Could not connect to postgresql://127.0.0.1:1", box.text)
-        self.assertIsNone(page.find('[role="tablist"]'))
-        page.shot("connection-message")
-        page.tap(box.find_element(By.CSS_SELECTOR, "button"))
-        # What the program shows next is its own business; this message is gone.
-        page.wait(lambda: all("Could not connect" not in t for t in page.texts('[role="alertdialog"]')),
-                  "the message dismissed")
+        page.wait(lambda: page.row("Beta"), "the server's table listed")
+        page.tab("Add Movie")
+        page.type_into("Title:", TITLE)
+        page.type_into("Length", "1")
+        page.tap(page.element('[role="tabpanel"] button', "Add Movie"))
+        page.wait(lambda: TITLE in server.titles(), "the movie in the server's table")
+        self.assertEqual(server.titles().count(TITLE), 1)
+        page.tab("Overview")
+        page.wait(lambda: page.row(TITLE), "the new movie listed")
+        page.tap(page.wait(lambda: page.row("Alpha"), "Alpha listed"), hold=1.0)
+        page.tap(page.element('[role="menuitem"]', "Delete"))
+        page.wait(lambda: "Alpha" not in server.titles(), "Alpha deleted from the server's table")
+        self.assertEqual(sorted(server.titles()), sorted(["Beta", TITLE]))
+        page.wait(lambda: page.row("Alpha") is None, "Alpha gone from the list")
+        page.shot("postgres-overview")
+        self.assertNotIn(pg.password, page.d.page_source)
+        self.assertEqual(server.stop(), 0)
+        self.assertIn("ended with status 0", server.log())
+        self.assertNotIn(pg.password, server.log() + server.output)
+
+    def test_tls(self):
+        server = self.serve("--tls-cert=" + TLS["cert"], "--tls-key=" + TLS["key"])
+        self.assertTrue(server.base.startswith("https://"), server.base)
+        # Plain HTTP on the TLS port is told to use HTTPS, and the server goes on.
+        response, body = server.request("/?t=" + server.token, plain=True)
+        self.assertEqual(response.status, 400)
+        self.assertIn("HTTPS only", body)
+        self.assertIsNone(response.getheader("Set-Cookie"))
+        # A client that trusts this certificate alone: the cookie is Secure as well.
+        response, _ = server.request("/?t=" + server.token)
+        self.assertEqual(response.status, 303)
+        cookie = response.getheader("Set-Cookie")
+        for part in ("Secure", "HttpOnly", "SameSite=Strict"):
+            self.assertIn(part, cookie)
+        # The page over https, its socket over wss: a tap goes there and back.
+        page = Page(self.driver, server).open()
+        page.tab("Add Movie")
+        self.assertEqual(page.d.execute_script("return location.protocol"), "https:")
+        self.assertIsNone(server.proc.poll())
+        self.assertIn("a plain HTTP request on the TLS port was refused", server.log())
+
+    def test_reattach_time_ends_a_dropped_session(self):
+        server = self.serve("--reattach-time=1")
+        page = Page(self.driver, server).open()
+        page.tab("Add Movie")
+        page.type_into("Title:", "Half typed")
+        first = self.session_id(page)
+        pid = self.session_pid(server, page)
+        # The phone's socket goes and stays away past the reattach time.
+        page.d.get("about:blank")
+        page.wait(lambda: "session %s: ending: its page did not come back" % first in server.log(),
+                  "the dropped session given up")
+        page.wait(lambda: "session %s: the program ended with status 0" % first in server.log(),
+                  "the program's normal teardown")
+        self.assertIn("[session %s] web session: the server ended the session" % first, server.log())
+        with self.assertRaises(ProcessLookupError):
+            os.kill(pid, 0)
+        # The next visit starts afresh.
+        page.open()
+        page.tab("Add Movie")
+        self.assertNotEqual(self.session_id(page), first)
+        page.wait(lambda: page.value("Title:") == "", "a fresh form")
+
+    def test_idle_time_ends_a_session_without_input(self):
+        idle = 2
+        server = self.serve("--idle-time=%d" % idle)
+        times = [time.monotonic()]
+        page = Page(self.driver, server).open()
+        page.element('[role="tab"]', "Overview")
+        # Taps more often than the idle time, for longer than it, keep the session.
+        while times[-1] - times[0] < 2 * idle:
+            page.tab(("Add Movie", "Overview")[len(times) % 2])
+            times.append(time.monotonic())
+        # Each tap went between the ends of the taps before and after it.
+        longest = max(b - a for a, b in zip(times, times[2:]))
+        if longest < idle:  # on a machine that stalled longer, this shows nothing either way
+            self.assertNotIn("ending: idle", server.log())
+            self.assertEqual(page.d.find_element(By.ID, "status").text, "")
+        # Without input it ends, through the program's teardown, and the page says so.
+        session = self.session_id(page)
+        page.wait(lambda: "ended after a long time without input" in
+                  page.d.find_element(By.ID, "status").text, "the page told the idle session ended")
+        self.assertTrue(page.d.execute_script(
+            "return document.getElementById('status').getBoundingClientRect().bottom <= innerHeight"),
+            "the message is in view, not below where the sheet was")
+        page.shot("idle-ended")
+        log = server.log()
+        self.assertIn("session %s: ending: idle for too long" % session, log)
+        self.assertIn("session %s: the program ended with status 0" % session, log)
+
+    def test_autocorrect_replaces_the_word(self):
+        server = self.serve()
+        page = Page(self.driver, server).open()
+        page.tab("Add Movie")
+        el = page.edit("Title:")
+        page.tap(el)
+        page.wait(lambda: page.d.switch_to.active_element == el, "the title focused")
+        # (inputType, data, target range, selection set first, text after, caret after); the
+        # offsets are the field's own (UTF-16), where the emoji counts two.
+        steps = [
+            ("insertText", "😀 teh catt dog", None, None, "😀 teh catt dog", 15),
+            ("insertReplacementText", "the", (3, 6), None, "😀 the catt dog", 6),
+            # No target range: the word the browser selected is the one replaced.
+            ("insertReplacementText", "cat", None, (7, 11), "😀 the cat dog", 10),
+            ("deleteWordBackward", None, (10, 14), None, "😀 the cat", 10),
+        ]
+        for kind, data, target, selection, text, caret in steps:
+            page.d.execute_script(INPUT_EVENT, el, kind, data, target, selection)
+            page.wait(lambda: page.value("Title:") == text and
+                      el.get_property("selectionStart") == caret,
+                      "%s leaves %r, the caret at %d" % (kind, text, caret))
+        page.tap(page.element('[role="tabpanel"] button', "Add Movie"))
+        page.wait(lambda: "😀 the cat" in server.titles(), "the corrected title in the catalogue")
 
     def test_reconnect_keeps_the_form(self):
         server = self.serve()
@@ -477,8 +720,12 @@ class BrowserTest(unittest.TestCase):
         raw.close()
         return raw.status
 
+    def session_id(self, page):
+        return page.wait(lambda: page.d.execute_script(
+            "return sessionStorage.getItem('quendrix-session')"), "the page's session id")
+
     def session_pid(self, server, page):
-        session = page.d.execute_script("return sessionStorage.getItem('quendrix-session')")
+        session = self.session_id(page)
         found = re.findall(r"session %s: started \(process (\d+)\)" % session, server.log())
         self.assertTrue(found, server.log())
         return int(found[0])

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/display/TextOffsets.h"
 #include "platform/display/web/BrowserMessage.h"
 #include "platform/display/web/Channel.h"
 #include "platform/display/web/SceneEncoder.h"
@@ -34,6 +35,7 @@ TEST(BrowserMessage, DecodesWhatThePageSends) {
         {R"({"t":"text","s":"菊"})", InputEvent::Type::Key, Key::Char, U'菊', 0},
         {R"({"t":"focus","in":false})", InputEvent::Type::FocusOut, Key::None, 0, 0},
         {R"({"t":"paste","s":"a\nb"})", InputEvent::Type::Paste, Key::None, 0, 0},
+        {R"({"t":"replace","a":2,"b":5,"s":"😀"})", InputEvent::Type::Replace, Key::None, 0, 0},
     };
     for (const Case& c : cases) {
         const display::web::Decoded decoded = DecodeBrowserMessage(c.message);
@@ -49,6 +51,14 @@ TEST(BrowserMessage, DecodesWhatThePageSends) {
     EXPECT_TRUE(down.units);
     EXPECT_EQ(down.x, 100);
     EXPECT_EQ(down.y, 60);
+    // A replacement keeps its range as the page counted it; the edit maps it.
+    const auto replace = DecodeBrowserMessage(R"({"t":"replace","a":2,"b":5,"s":"😀"})");
+    EXPECT_EQ(replace.events.front().from, 2);
+    EXPECT_EQ(replace.events.front().to, 5);
+    EXPECT_EQ(replace.events.front().text, U"😀");
+    const auto deleted = DecodeBrowserMessage(R"({"t":"replace","a":0,"b":4,"s":""})");
+    ASSERT_FALSE(deleted.Refused()) << deleted.error;
+    EXPECT_TRUE(deleted.events.front().text.empty());
 }
 
 TEST(BrowserMessage, TextIsTypedCharactersAndLineBreaksAreEnter) {
@@ -77,10 +87,39 @@ TEST(BrowserMessage, RefusesWhatNoPageOfOursSends) {
         R"({"t":"key","k":"a","m":64})",
         R"({"t":"wheel","x":1,"y":2,"d":0})",
         R"({"t":"text","s":5})",
+        R"({"t":"replace","a":5,"b":2,"s":"x"})",
+        R"({"t":"replace","a":-1,"b":2,"s":"x"})",
+        R"({"t":"replace","a":0,"b":18446744073709551615,"s":"x"})",
+        R"({"t":"replace","a":0,"b":1})",
+        R"({"t":"replace","a":0,"b":1.5,"s":"x"})",
+        "{\"t\":\"replace\",\"a\":0,\"b\":1,\"s\":\"\xff\"}",
     };
     for (const char* message : refused)
         EXPECT_TRUE(DecodeBrowserMessage(message).Refused()) << message;
     EXPECT_TRUE(DecodeBrowserMessage(tooLong).Refused());
+}
+
+TEST(TextOffsets, CountAsTheBrowserCounts) {
+    // Characters past the 16-bit range are two units there; CR LF is the value's one LF.
+    struct Case {
+        const wchar_t* text;
+        int position, offset;
+    };
+    const Case cases[] = {
+        {L"a😀b", 0, 0},    {L"a😀b", 1, 1},    {L"a😀b", 2, 3},    {L"a😀b", 3, 4},
+        {L"a\r\nb", 1, 1}, {L"a\r\nb", 3, 2}, {L"a\r\nb", 4, 3}, {L"é菊", 2, 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(display::BrowserOffset(c.text, c.position), c.offset) << c.position;
+        for (const bool up : {false, true})
+            EXPECT_EQ(display::PositionOfBrowserOffset(c.text, c.offset, up), c.position)
+                << c.offset;
+    }
+    // Inside a surrogate pair: the character before or after; past the end: the end.
+    EXPECT_EQ(display::PositionOfBrowserOffset(L"a😀b", 2, false), 1);
+    EXPECT_EQ(display::PositionOfBrowserOffset(L"a😀b", 2, true), 2);
+    EXPECT_EQ(display::PositionOfBrowserOffset(L"a😀b", 99, false), 3);
+    EXPECT_EQ(display::BrowserOffset(L"a😀b", 99), 4);
 }
 
 display::SceneNode Edit(std::uint64_t id, const wchar_t* text) {
@@ -107,6 +146,12 @@ TEST(SceneEncoder, SendsOnlyWhatChanged) {
     EXPECT_EQ(typed.find("kept"), std::string::npos) << typed;
     EXPECT_EQ(typed.find("order"), std::string::npos) << typed;
     EXPECT_LT(typed.size(), 200u);
+
+    // The caret goes to the page in the field's own offsets.
+    scene.nodes[0].text = L"😀x";
+    scene.nodes[0].caret = scene.nodes[0].anchor = 1;
+    const std::string wide = encoder.Next(scene);
+    EXPECT_NE(wide.find("\"a\":2,\"c\":2"), std::string::npos) << wide;
 
     scene.nodes.pop_back();
     EXPECT_NE(encoder.Next(scene).find("\"del\":[2]"), std::string::npos);

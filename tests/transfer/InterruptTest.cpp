@@ -23,6 +23,8 @@
 namespace {
 using transfer_test::Program;
 
+constexpr char kImportName[] = "quendrix-interrupted-import";
+
 // Enough rows that the import is still running well after its first rows went in;
 // written once for every test of the binary.
 const std::filesystem::path& LargeFile() {
@@ -81,6 +83,9 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
         quendrix = Program(dir.Path(), text::ToUtf8(pg_test::Server()));
         quendrix.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
         quendrix.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        // Other tests write to the same server at the same time: the import's own backend
+        // is told apart by its application name.
+        quendrix.Set("PGAPPNAME", kImportName);
     }
     transfer_test::WriteFile(dir.Path() / "two.csv",
                              "title,description,hours,minutes,rating\nKept,,1,2,3\nAlso,,4,5,6\n");
@@ -90,16 +95,18 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
     ASSERT_GT(pid, 0);
     bool midway = false;
     if (stop.postgres) {
-        // A backend of the import holds a transaction id once its first row is written.
+        // The import's backend holds a transaction id once its first row is written.
         const std::string conninfo = "host=127.0.0.1 port=" + pg_test::Port() +
                                      " dbname=test user=" + text::ToUtf8(pg_test::User()) +
                                      " password=" + text::ToUtf8(pg_test::Password());
         PGconn* conn = PQconnectdb(conninfo.c_str());
         ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-        midway = WaitWhileRunning(pid, [conn] {
-            PGresult* result = PQexec(conn,
-                                      "SELECT count(*) FROM pg_stat_activity WHERE backend_xid IS "
-                                      "NOT NULL AND pid <> pg_backend_pid()");
+        const std::string query =
+            "SELECT count(*) FROM pg_stat_activity WHERE backend_xid IS NOT NULL AND "
+            "application_name = '" +
+            std::string(kImportName) + "'";
+        midway = WaitWhileRunning(pid, [conn, &query] {
+            PGresult* result = PQexec(conn, query.c_str());
             const bool writing = PQresultStatus(result) == PGRES_TUPLES_OK &&
                                  std::string(PQgetvalue(result, 0, 0)) != "0";
             PQclear(result);

@@ -444,10 +444,13 @@ function onKeyDown(e) {
   }
 }
 
+// Characters from `from` on, in messages of kind `t` that each hold at most MAX_TEXT.
+function sendPieces(t, chars, from) {
+  for (let i = from; i < chars.length; i += MAX_TEXT) send({ t, s: chars.slice(i, i + MAX_TEXT).join('') });
+}
+
 function sendText(text) {
-  if (!text) return;
-  const chars = [...text];
-  for (let i = 0; i < chars.length; i += MAX_TEXT) send({ t: 'text', s: chars.slice(i, i + MAX_TEXT).join('') });
+  if (text) sendPieces('text', [...text], 0);
 }
 
 // An offset of a target range as an offset into the field's value. The browser keeps a
@@ -490,7 +493,7 @@ function selectionRange(el) {
 function sendReplace(range, text) {
   const chars = [...text];
   send({ t: 'replace', a: range[0], b: range[1], s: chars.slice(0, MAX_TEXT).join('') });
-  for (let i = MAX_TEXT; i < chars.length; i += MAX_TEXT) send({ t: 'paste', s: chars.slice(i, i + MAX_TEXT).join('') });
+  sendPieces('paste', chars, MAX_TEXT);
 }
 
 function eventText(e) {
@@ -521,11 +524,9 @@ function onBeforeInput(e) {
     }
     case 'insertFromPaste':
     case 'insertFromDrop':
-    case 'insertFromYank': {
-      const chars = [...eventText(e)];
-      for (let i = 0; i < chars.length; i += MAX_TEXT) send({ t: 'paste', s: chars.slice(i, i + MAX_TEXT).join('') });
+    case 'insertFromYank':
+      sendPieces('paste', [...eventText(e)], 0);
       break;
-    }
     case 'insertLineBreak':
     case 'insertParagraph':
       send({ t: 'key', k: 'Enter', m: 0 });

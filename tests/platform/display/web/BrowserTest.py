@@ -603,9 +603,10 @@ class BrowserTest(unittest.TestCase):
             "return document.getElementById('status').getBoundingClientRect().bottom <= innerHeight"),
             "the message is in view, not below where the sheet was")
         page.shot("idle-ended")
-        log = server.log()
-        self.assertIn("session %s: ending: idle for too long" % session, log)
-        self.assertIn("session %s: the program ended with status 0" % session, log)
+        self.assertIn("session %s: ending: idle for too long" % session, server.log())
+        # The program's teardown finishes after the page was told; its status comes later.
+        page.wait(lambda: "session %s: the program ended with status 0" % session in server.log(),
+                  "the program's normal teardown")
 
     def test_autocorrect_replaces_the_word(self):
         server = self.serve()

@@ -33,17 +33,6 @@ std::vector<std::string> Lookup(const std::string& host) {
     return addresses;
 }
 
-std::vector<std::string> SplitCommas(const std::string& list) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        parts.push_back(list.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
 }  // namespace
 
 ResolvedHosts ResolveHosts(const ServerAddress& address) {
@@ -51,7 +40,7 @@ ResolvedHosts ResolveHosts(const ServerAddress& address) {
     std::vector<std::string> given(address.hosts.size());
     if (const char* variable = std::getenv("PGHOSTADDR");
         variable != nullptr && variable[0] != '\0') {
-        given = SplitCommas(variable);
+        given = SplitList(variable);
         if (given.size() != address.hosts.size()) {
             resolved.error = "PGHOSTADDR gives " + std::to_string(given.size()) +
                              " addresses for " + std::to_string(address.hosts.size()) + " hosts";

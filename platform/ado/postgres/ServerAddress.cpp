@@ -95,18 +95,6 @@ bool ParseBareHost(std::wstring_view rest, const std::string& shown, ServerHost&
     return true;
 }
 
-std::vector<std::string> SplitCommas(const std::string& list) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t comma = list.find(',', start);
-        parts.push_back(list.substr(start, comma - start));
-        if (comma == std::string::npos)
-            return parts;
-        start = comma + 1;
-    }
-}
-
 bool CheckHost(const std::string& host, std::string& error) {
     const std::wstring wide = text::FromUtf8(host);
     const bool folder = !host.empty() && host.front() == '/';
@@ -148,9 +136,7 @@ bool ParseLibpqForm(const std::string& value, ServerAddress& address, std::strin
             return false;
         }
         if (key == "user") {
-            error =
-                "the server names a user (user@host); the user and the password have settings "
-                "of their own";
+            error = "the server names a user; the user and the password have settings of their own";
             return false;
         }
         if (key == "host") {
@@ -176,8 +162,8 @@ bool ParseLibpqForm(const std::string& value, ServerAddress& address, std::strin
         error = "the server names no host";
         return false;
     }
-    const std::vector<std::string> hostList = SplitCommas(hosts);
-    std::vector<std::string> portList = SplitCommas(ports);
+    const std::vector<std::string> hostList = SplitList(hosts);
+    std::vector<std::string> portList = SplitList(ports);
     if (portList.size() == 1)
         portList.resize(hostList.size(), portList.front());
     if (portList.size() != hostList.size()) {
@@ -238,6 +224,18 @@ bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::s
         address.hosts.push_back(std::move(host));
         if (comma == std::wstring_view::npos)
             return true;
+        start = comma + 1;
+    }
+}
+
+std::vector<std::string> SplitList(const std::string& list) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t comma = list.find(',', start);
+        parts.push_back(list.substr(start, comma - start));
+        if (comma == std::string::npos)
+            return parts;
         start = comma + 1;
     }
 }

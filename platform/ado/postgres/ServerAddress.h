@@ -32,6 +32,9 @@ struct ServerAddress {
 // no host, a bad host or port, or anything besides the parts above.
 bool ParseServerAddress(std::wstring_view server, ServerAddress& address, std::string& error);
 
+// The parts of a comma-separated libpq list ("a,,b" is "a", "", "b").
+std::vector<std::string> SplitList(const std::string& list);
+
 // The hosts as the value gives them, for messages: "h1:5432, h2".
 std::string DescribeHosts(const ServerAddress& address);
 

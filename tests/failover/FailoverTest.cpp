@@ -151,9 +151,11 @@ TEST_F(FailoverTest, AddsLandOnceAndANewSessionFindsTheNewPrimary) {
     for (const std::string& name : names)
         running.push_back(StartSession(name, kRounds, 10));
     // The crash comes once every session has had adds land, whenever that is.
-    for (const std::string& name : names) {
-        while (Landings(name) < 5)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        while (Landings(names[i]) < 5) {
+            ASSERT_NE(running[i].wait_for(std::chrono::milliseconds(20)), std::future_status::ready)
+                << names[i] << " ended before any adds landed";
+        }
     }
     Ctl("primary", "kill");
     const Clock::time_point stopped = Clock::now();

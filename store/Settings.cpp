@@ -141,13 +141,35 @@ std::size_t OverlongLine(std::string_view text) {
     return 0;
 }
 
-// "scheme://user:password@host": the password would be shown wherever the server is.
+// A server value can carry a password in each of libpq's forms: "user:pw@host" (with or
+// without a scheme), "?password=" in a URI and "password=" in the keyword form, percent-encoded
+// or in any case. It would be shown wherever the server is, so any of them refuses it.
 bool ServerHoldsPassword(std::wstring_view server) {
-    const std::size_t scheme = server.find(L"://");
-    if (scheme == std::wstring_view::npos)
-        return false;
-    std::wstring_view authority = server.substr(scheme + 3);
-    authority = authority.substr(0, authority.find(L'/'));
+    std::wstring plain;
+    for (std::size_t i = 0; i < server.size(); ++i) {
+        const auto hex = [&](std::size_t at) {
+            const wchar_t c = at < server.size() ? text::AsciiLower(server[at]) : L'\0';
+            return (c >= L'0' && c <= L'9')   ? c - L'0'
+                   : (c >= L'a' && c <= L'f') ? c - L'a' + 10
+                                              : -1;
+        };
+        if (server[i] == L'%' && hex(i + 1) >= 0 && hex(i + 2) >= 0) {
+            plain += static_cast<wchar_t>(hex(i + 1) * 16 + hex(i + 2));
+            i += 2;
+        } else {
+            plain += text::AsciiLower(server[i]);
+        }
+    }
+    for (std::size_t at = plain.find(L"password"); at != std::wstring::npos;
+         at = plain.find(L"password", at + 1)) {
+        const std::size_t next = plain.find_first_not_of(L" \t\r\n\v\f", at + 8);
+        if (next != std::wstring::npos && plain[next] == L'=')
+            return true;
+    }
+    std::wstring_view authority = plain;
+    if (const std::size_t scheme = authority.find(L"://"); scheme != std::wstring_view::npos)
+        authority.remove_prefix(scheme + 3);
+    authority = authority.substr(0, authority.find_first_of(L"/?"));
     const std::size_t at = authority.rfind(L'@');
     return at != std::wstring_view::npos &&
            authority.substr(0, at).find(L':') != std::wstring_view::npos;

@@ -42,9 +42,10 @@ std::filesystem::path SettingsPath();
 
 // The settings the store connects with. The file is used only when it is a regular file
 // of the user's own that nobody else can write, with no overlong line; its password only
-// when the file is readable by its owner alone. A server with a password inside
-// (postgresql://user:password@host) is refused. When the settings are refused, the answer is
-// the defaults and `refused` (when given) says why, for the user, without any value.
+// when the file is readable by its owner alone. A server with a password inside, in
+// any of libpq's forms (user:pw@host, ?password=, password=), is refused. When the settings are
+// refused, the answer is the defaults and `refused` (when given) says why, for the user, without
+// any value.
 ConnectionSettings ReadConnectionSettings(std::wstring* refused = nullptr);
 
 // Why these settings may not be used (their server holds a password, which would be shown

@@ -30,6 +30,9 @@ int Copy(const Options& options) {
     store::ConnectionSettings source = store::ReadConnectionSettings();
     store::ConnectionSettings target = source;
     target.server = text::FromUtf8(to);
+    // Refused before anything names the target, so a password in it is never printed.
+    if (const std::wstring why = store::RefusedServer(target); !why.empty())
+        throw UsageError("--to: " + text::ToUtf8(why));
     if (target.server == source.server)
         throw UsageError("the target is the catalogue itself (" + to + ")");
     if (!Opened(theDatabase, kCommand, source.server))

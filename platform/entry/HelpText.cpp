@@ -37,7 +37,10 @@ SIGTERM ends every session and then the server.
 Settings, in ~/.config/quendrix/connection.conf as lines of "key = value":
   server     (local) for the embedded database (the default), sqlite:DIR for the
              database in the folder DIR, or postgresql://host[:port] (also plain
-             host[:port]) for the database "test" on a PostgreSQL server
+             host[:port]) for the database "test" on a PostgreSQL server; several
+             hosts joined by commas (h1:p1,h2:p2) are tried in order for the
+             first that takes writes; libpq's keyword form host=h1,h2 port=p1,p2
+             works too
   user       the user name for PostgreSQL
   password   its password; read only when the file is readable by its owner
              alone (chmod 600)

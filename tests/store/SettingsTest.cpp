@@ -210,6 +210,33 @@ TEST_F(SettingsFileTest, UnsafeFilesAreRefusedWhole) {
     EXPECT_EQ(refused.find(L"pw-in-env"), std::wstring::npos);
 }
 
+// Each form of server value libpq reads can carry a password; none of them is used or shown.
+TEST_F(SettingsFileTest, APasswordInAnyFormOfTheServerRefusesIt) {
+    for (const char* server :
+         {"postgresql://u:pw-said@db.example", "u:pw-said@db.example:5433", "u:pw-said@h1,h2",
+          "postgres://u:pw-said@h1,h2/db", "postgresql://h1/db?password=pw-said",
+          "postgresql://h1/db?sslmode=require&PASSWORD=pw-said",
+          "postgresql://h1/db?pass%77ord=pw-said", "host=h1 password=pw-said",
+          "host=h1,h2 port=1,2 password = 'pw-said'", "host=h1 Password=pw-said"}) {
+        ::setenv("QUENDRIX_SERVER", server, 1);
+        m_log.Clear();
+        std::wstring refused;
+        const store::ConnectionSettings settings = store::ReadConnectionSettings(&refused);
+        EXPECT_EQ(settings.server, L"(local)") << server;
+        EXPECT_NE(refused.find(L"password setting"), std::wstring::npos) << server;
+        for (const std::string& text : {text::ToUtf8(refused), m_log.All()})
+            EXPECT_EQ(text.find("pw-said"), std::string::npos) << server << ": " << text;
+    }
+    for (const char* server :
+         {"postgresql://u@db.example", "host=h1 passfile=/x", "h1:5432,h2:5433",
+          "postgresql://h1,h2/db?target_session_attrs=any"}) {
+        ::setenv("QUENDRIX_SERVER", server, 1);
+        std::wstring refused;
+        EXPECT_EQ(store::ReadConnectionSettings(&refused).server, text::FromUtf8(server));
+        EXPECT_TRUE(refused.empty()) << server;
+    }
+}
+
 TEST(StoreConnectionString, AssembledAsTheStoreSendsIt) {
     EXPECT_EQ(store::BuildConnectionString({}),
               L"Provider=ViaDB; ViaDB Remote Provider=SQLOLEDB; ViaDB Remote Server=(local); "

@@ -198,6 +198,15 @@ TEST(CommandLineTest, BadUsageIsStatusTwoAndEachCommandHasItsHelp) {
         EXPECT_NE(run.err.find("Try 'quendrix " + args[0] + " --help'"), std::string::npos)
             << run.err;
     }
+    // A target holding a password is refused before anything could print it.
+    for (const std::string to :
+         {"postgresql://u:pw-said@db.invalid", "u:pw-said@db.invalid",
+          "postgresql://db.invalid/?password=pw-said", "host=db.invalid password=pw-said"}) {
+        const auto run = quendrix({"copy", "--to=" + to});
+        EXPECT_EQ(run.status, 2) << to << ": " << run.err;
+        EXPECT_NE(run.err.find("password setting"), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("pw-said"), std::string::npos) << run.err;
+    }
     for (const std::string command : {"import", "export", "copy"}) {
         const auto run = quendrix({command, "--help"});
         EXPECT_EQ(run.status, 0);

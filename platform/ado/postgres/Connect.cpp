@@ -11,8 +11,10 @@
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/CapturedStderr.h"
 #include "platform/ado/postgres/Errors.h"
+#include "platform/ado/postgres/HostAddresses.h"
 #include "platform/ado/postgres/TlsChoice.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/diagnostics/Log.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::postgres {
@@ -35,8 +37,12 @@ int TimeoutSeconds(PGconn* conn) {
     return seconds < 2 ? 2 : seconds;
 }
 
-std::string Where(const ServerAddress& address) {
-    return "server " + address.host + (address.port.empty() ? "" : " port " + address.port);
+// The host being tried now, of the many a setting may name.
+std::string Where(PGconn* conn) {
+    const char* host = PQhost(conn);
+    const char* port = PQport(conn);
+    return "server " + std::string(host != nullptr ? host : "") +
+           (port != nullptr && port[0] != '\0' ? " port " + std::string(port) : "");
 }
 
 HRESULT Refused(PGconn* conn) {
@@ -46,7 +52,7 @@ HRESULT Refused(PGconn* conn) {
 
 // Drives the connection attempt, so that the verbose error form (with the SQLSTATE, which
 // tells a refused login apart) is in force from the first message on.
-HRESULT Complete(PGconn* conn, const ServerAddress& address) {
+HRESULT Complete(PGconn* conn) {
     const int timeout = TimeoutSeconds(conn);
     PostgresPollingStatusType status = PGRES_POLLING_WRITING;
     int socket = -1;
@@ -74,9 +80,8 @@ HRESULT Complete(PGconn* conn, const ServerAddress& address) {
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0) {
-            return Record(DB_E_CANNOTCONNECT, "connection to " + Where(address) +
-                                                  " timed out after " + std::to_string(timeout) +
-                                                  " s");
+            return Record(DB_E_CANNOTCONNECT, "connection to " + Where(conn) + " timed out after " +
+                                                  std::to_string(timeout) + " s");
         }
         status = PQconnectPoll(conn);
     }
@@ -102,10 +107,33 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
     if (HasNul(info.catalog) || HasNul(info.userId) || HasNul(info.password)) {
         return Record(DB_E_BADINITSTRING, "a connection setting contains a NUL character");
     }
-    const std::string database = text::ToUtf8(info.catalog);
+    const std::string database =
+        address.database.empty() ? text::ToUtf8(info.catalog) : address.database;
     const std::string user = text::ToUtf8(info.userId);
     const std::string password = text::ToUtf8(info.password);
     const std::string timeout = std::to_string(kDefaultConnectTimeoutSeconds);
+
+    const ResolvedHosts resolved = ResolveHosts(address);
+    if (!resolved.error.empty())
+        return Record(DB_E_BADINITSTRING, resolved.error);
+    for (const std::string& host : resolved.unresolved)
+        diag::Write("ado.postgres", "no address found for the host " + text::ToPrintable(host));
+    if (resolved.entries.empty()) {
+        return Record(DB_E_CANNOTCONNECT,
+                      "no address found for the server (" + DescribeHosts(address) + ")");
+    }
+    // One entry per address, so that libpq goes to exactly the addresses decided on here.
+    std::string hosts;
+    std::string hostaddrs;
+    std::string ports;
+    bool anyPort = false;
+    for (std::size_t i = 0; i < resolved.entries.size(); ++i) {
+        const std::string comma = i == 0 ? "" : ",";
+        hosts += comma + resolved.entries[i].host;
+        hostaddrs += comma + resolved.entries[i].address;
+        ports += comma + resolved.entries[i].port;
+        anyPort = anyPort || !resolved.entries[i].port.empty();
+    }
 
     std::vector<const char*> keys;
     std::vector<const char*> values;
@@ -113,9 +141,11 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
         keys.push_back(key);
         values.push_back(value.c_str());
     };
-    add("host", address.host);
-    if (!address.port.empty())
-        add("port", address.port);
+    add("host", hosts);
+    add("hostaddr", hostaddrs);
+    // No port at all leaves PGPORT in force.
+    if (anyPort)
+        add("port", ports);
     add("dbname", database);
     // Empty settings are left to libpq: PGUSER or the login name, PGPASSWORD or ~/.pgpass.
     if (!user.empty())
@@ -127,9 +157,21 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
     values.push_back("UTF8");
     keys.push_back("fallback_application_name");
     values.push_back("quendrix");
-    if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)
+    if (!address.connectTimeout.empty())
+        add("connect_timeout", address.connectTimeout);
+    else if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)
         add("connect_timeout", timeout);
-    const TlsChoice tls = ChooseTls(address.host);
+    // Many hosts are there so that writes go on elsewhere: a standby that cannot take them
+    // is passed over unless the user chose otherwise.
+    static const std::string kReadWrite = "read-write";
+    if (!address.targetSessionAttrs.empty())
+        add("target_session_attrs", address.targetSessionAttrs);
+    else if (address.hosts.size() > 1 && std::getenv("PGTARGETSESSIONATTRS") == nullptr)
+        add("target_session_attrs", kReadWrite);
+    const TlsChoice tls =
+        address.sslmode.empty() ? ChooseTls(AllLoopback(resolved.entries)) : TlsChoice{};
+    if (!address.sslmode.empty())
+        add("sslmode", address.sslmode);
     if (!tls.sslmode.empty())
         add("sslmode", tls.sslmode);
     if (!tls.channelBinding.empty())
@@ -147,7 +189,7 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
         return Explained(hr, tls);
     }
     PQsetErrorVerbosity(conn.get(), PQERRORS_VERBOSE);
-    if (const HRESULT hr = Complete(conn.get(), address); FAILED(hr)) {
+    if (const HRESULT hr = Complete(conn.get()); FAILED(hr)) {
         conn.reset();
         return Explained(hr, tls);
     }

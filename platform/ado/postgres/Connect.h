@@ -2,7 +2,9 @@
 // Opening a libpq connection. The password goes to libpq as a parameter of its own,
 // never inside a connection string. libpq's environment and files (PGPASSFILE,
 // PGSSLMODE, PGOPTIONS, ...) apply; when PGCONNECT_TIMEOUT is not set, each attempt gives up
-// after kDefaultConnectTimeoutSeconds.
+// after kDefaultConnectTimeoutSeconds. Each host is resolved once, and libpq goes to those
+// addresses only; with many hosts it takes the first that accepts writes unless the setting
+// or PGTARGETSESSIONATTRS chose otherwise.
 
 #include "platform/ado/kit/Engine.h"
 #include "platform/ado/postgres/Handles.h"

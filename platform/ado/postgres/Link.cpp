@@ -26,6 +26,13 @@ constexpr int kMostReads = 64;
 constexpr std::size_t kAll = ~std::size_t{0};
 // How much of a statement its failure names in the log.
 constexpr std::size_t kNamed = 80;
+// Rows are addressed by their position in the table's order, so that order must stay the
+// same from one query to the next: a synchronized scan of a large table would start
+// wherever another scan (or an unfinished cursor of ours) left off. It is set for each
+// transaction, not once for the session: behind a pooler in transaction mode the next
+// transaction may run on another server connection, and a session setting would stay
+// behind on this one for whoever comes next.
+constexpr const char* kBegin = "BEGIN; SET LOCAL synchronize_seqscans = off";
 
 std::string Start(const std::string& sql) {
     if (sql.size() <= kNamed)
@@ -56,13 +63,6 @@ Link::~Link() {
 }
 
 void Link::Prepare() {
-    Result result;
-    // Rows are addressed by their position in the table's order, so that order must stay
-    // the same from one query to the next: a synchronized scan of a large table would
-    // start wherever another scan (or an unfinished cursor of ours) left off.
-    if (FAILED(RunOwn("SET synchronize_seqscans = off", result))) {
-        diag::Write(kLog, "could not turn off synchronized scans: " + com::LastErrorText());
-    }
     if (!StandardStrings(m_conn.get())) {
         diag::Write(kLog,
                     "the server has standard_conforming_strings off: it would read backslashes "
@@ -401,7 +401,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
         return hr;
     Result result;
     if (!m_reading && PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE) {
-        if (const HRESULT hr = RunOwn("BEGIN", result); FAILED(hr))
+        if (const HRESULT hr = RunOwn(kBegin, result); FAILED(hr))
             return hr;
         m_reading = true;
         ++m_transaction;
@@ -521,7 +521,7 @@ HRESULT Link::BeginWork() {
     if (const HRESULT hr = EndReads(); FAILED(hr))
         return hr;
     Result result;
-    const HRESULT hr = RunOwn("BEGIN", result);
+    const HRESULT hr = RunOwn(kBegin, result);
     m_work = SUCCEEDED(hr);
     return hr;
 }

@@ -1,10 +1,6 @@
 #include "platform/ado/postgres/TlsChoice.h"
 
-#include <arpa/inet.h>
 #include <libpq-fe.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -44,45 +40,11 @@ Defaults ReadDefaults() {
     return defaults;
 }
 
-bool IsLoopbackAddress(const sockaddr* address) {
-    // The sockets API: the family says which address the pointer points at.
-    if (address->sa_family == AF_INET) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-        const auto* in = reinterpret_cast<const sockaddr_in*>(address);
-        return (ntohl(in->sin_addr.s_addr) >> 24) == 127;
-    }
-    if (address->sa_family == AF_INET6) {
-        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(address);
-        if (IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr))
-            return true;
-        return IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr) && in6->sin6_addr.s6_addr[12] == 127;
-    }
-    return false;
-}
 }  // namespace
 
-bool IsLoopback(const std::string& host) {
-    if (!host.empty() && host.front() == '/')
-        return true;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0)
-        return false;
-    bool loopback = found != nullptr;
-    for (const addrinfo* at = found; at != nullptr; at = at->ai_next)
-        loopback = loopback && IsLoopbackAddress(at->ai_addr);
-    ::freeaddrinfo(found);
-    return loopback;
-}
-
-TlsChoice ChooseTls(const std::string& host) {
+TlsChoice ChooseTls(bool loopback) {
     TlsChoice choice;
-    // libpq connects to PGHOSTADDR, when set, whatever the host name says.
-    const char* hostaddr = std::getenv("PGHOSTADDR");
-    if (IsLoopback(IsSet("PGHOSTADDR") ? std::string(hostaddr) : host))
+    if (loopback)
         return choice;
     const Defaults defaults = ReadDefaults();
     if (IsSet("PGSSLMODE") || IsSet("PGREQUIRESSL") || defaults.sslmodeChosen)

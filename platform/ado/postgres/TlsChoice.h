@@ -5,7 +5,8 @@
 // service entry, or ~/.postgresql/root.crt), else require with channel binding (which
 // makes SCRAM authentication prove the server holds the certificate). A server on loopback
 // or a Unix socket keeps libpq's defaults, and so does a connection for which the user set
-// PGSSLMODE (PGREQUIRESSL) or a service entry with an sslmode; PGCHANNELBINDING is theirs.
+// PGSSLMODE (PGREQUIRESSL), a service entry or the server setting chose an sslmode;
+// PGCHANNELBINDING is theirs. With many hosts the rule for one elsewhere holds for all.
 
 #include <string>
 
@@ -19,10 +20,7 @@ struct TlsChoice {
     std::string why;
 };
 
-TlsChoice ChooseTls(const std::string& host);
-
-// True when every address `host` stands for is a loopback one (127.0.0.0/8, ::1), or host
-// is a Unix socket folder. A name that cannot be resolved is not on loopback.
-bool IsLoopback(const std::string& host);
+// `loopback`: every address the connection may go to is on this machine (HostAddresses.h).
+TlsChoice ChooseTls(bool loopback);
 
 }  // namespace ado::postgres

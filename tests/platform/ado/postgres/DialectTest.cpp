@@ -5,8 +5,8 @@
 #include "platform/ado/Ado.h"
 #include "platform/ado/postgres/Dialect.h"
 #include "platform/ado/postgres/Errors.h"
+#include "platform/ado/postgres/HostAddresses.h"
 #include "platform/ado/postgres/ServerAddress.h"
-#include "platform/ado/postgres/TlsChoice.h"
 #include "platform/text/Utf8.h"
 
 namespace ado::postgres {
@@ -72,38 +72,63 @@ TEST(PostgresDialect, TellsQueriesFromOtherStatements) {
 // Loopback is what the resolved addresses say, not what the name looks like.
 TEST(PostgresServerAddress, LoopbackIsWhereEveryAddressIsLocal) {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},  {"127.0.0.2", true},        {"localhost", true},
-        {"::1", true},        {"::ffff:127.0.0.1", true}, {"/var/run/postgresql", true},
-        {"192.0.2.7", false}, {"2001:db8::1", false},     {"no-such-host.invalid", false},
-        {"", false},
+        {"127.0.0.1", true},   {"127.0.0.2", true},        {"localhost", true},
+        {"::1", true},         {"::ffff:127.0.0.1", true}, {"/var/run/postgresql", true},
+        {"192.0.2.7", false},  {"2001:db8::1", false},     {"no-such-host.invalid", false},
+        {"fe80::1%lo", false},
     };
-    for (const auto& [host, loopback] : cases)
-        EXPECT_EQ(IsLoopback(host), loopback) << host;
+    for (const auto& [host, loopback] : cases) {
+        ServerAddress address;
+        address.hosts.push_back({host, ""});
+        const ResolvedHosts resolved = ResolveHosts(address);
+        EXPECT_EQ(AllLoopback(resolved.entries), loopback) << host;
+    }
+    EXPECT_FALSE(AllLoopback({}));
+    // One host elsewhere makes the whole connection one to elsewhere.
+    ServerAddress mixed;
+    mixed.hosts = {{"127.0.0.1", ""}, {"192.0.2.7", ""}};
+    EXPECT_FALSE(AllLoopback(ResolveHosts(mixed).entries));
 }
 
-TEST(PostgresServerAddress, ReadsHostAndPort) {
+// Every form names hosts and ports the same way; "h:p" below, "|" between hosts.
+TEST(PostgresServerAddress, ReadsHostsPortsAndOptions) {
     const struct {
         const wchar_t* server;
-        const char* host;
-        const char* port;
+        const char* hosts;
+        const char* database;
+        const char* attrs;
     } good[] = {
-        {L"postgresql://127.0.0.1:5433", "127.0.0.1", "5433"},
-        {L"PostgreSQL://db.example", "db.example", ""},
-        {L"postgres://db:1", "db", "1"},
-        {L"db-1.local:65535", "db-1.local", "65535"},
-        {L"localhost", "localhost", ""},
-        {L"postgresql://[::1]:5432", "::1", "5432"},
-        {L"[fe80::1%eth0]", "fe80::1%eth0", ""},
-        {L"::1", "::1", ""},
-        {L"db:0080", "db", "80"},
+        {L"postgresql://127.0.0.1:5433", "127.0.0.1:5433", "", ""},
+        {L"PostgreSQL://db.example", "db.example:", "", ""},
+        {L"postgres://db:1", "db:1", "", ""},
+        {L"db-1.local:65535", "db-1.local:65535", "", ""},
+        {L"localhost", "localhost:", "", ""},
+        {L"postgresql://[::1]:5432", "::1:5432", "", ""},
+        {L"[fe80::1%eth0]", "fe80::1%eth0:", "", ""},
+        {L"::1", "::1:", "", ""},
+        {L"db:0080", "db:80", "", ""},
+        {L"a,b", "a:|b:", "", ""},
+        {L"h1:1,[::1]:2,h3", "h1:1|::1:2|h3:", "", ""},
+        {L"postgresql://h1:5432,h2:5433/movies?target_session_attrs=read-write", "h1:5432|h2:5433",
+         "movies", "read-write"},
+        {L"postgresql://[::1]:5432,h2", "::1:5432|h2:", "", ""},
+        {L"postgresql://h1,h2?target_session_attrs=any&connect_timeout=3", "h1:|h2:", "", "any"},
+        {L"host=h1,h2 port=5432,5433", "h1:5432|h2:5433", "", ""},
+        {L"host=h1,h2 port=5433", "h1:5433|h2:5433", "", ""},
+        {L"host = '/var/run/postgresql' dbname=x", "/var/run/postgresql:", "x", ""},
+        {L"host=h1,h2 target_session_attrs=primary", "h1:|h2:", "", "primary"},
     };
     for (const auto& c : good) {
         ServerAddress address;
         std::string error;
         ASSERT_TRUE(ParseServerAddress(c.server, address, error))
             << text::ToUtf8(c.server) << ": " << error;
-        EXPECT_EQ(address.host, c.host) << text::ToUtf8(c.server);
-        EXPECT_EQ(address.port, c.port) << text::ToUtf8(c.server);
+        std::string hosts;
+        for (const ServerHost& host : address.hosts)
+            hosts += (hosts.empty() ? "" : "|") + host.host + ":" + host.port;
+        EXPECT_EQ(hosts, c.hosts) << text::ToUtf8(c.server);
+        EXPECT_EQ(address.database, c.database) << text::ToUtf8(c.server);
+        EXPECT_EQ(address.targetSessionAttrs, c.attrs) << text::ToUtf8(c.server);
     }
     for (const wchar_t* bad : {L"postgresql://",
                                L"",
@@ -121,15 +146,32 @@ TEST(PostgresServerAddress, ReadsHostAndPort) {
                                L"db/test",
                                L"db:5432/test",
                                L"db?sslmode=disable",
-                               L"a,b",
                                L"db name",
                                L":5432",
+                               L"a,,b",
+                               L"a,",
+                               L"postgresql://a,,b",
+                               L"host=a,b port=1,2,3",
+                               L"host=a port=99999",
+                               L"port=5432",
+                               L"host=a hostaddr=10.0.0.1",
+                               L"host=a user=bob",
+                               L"host=a options=-cpw-said",
+                               L"postgresql://a?nosuch=pw-said",
+                               L"host='unterminated pw-said",
                                L"postgresql://user:pw-said@db",
-                               L"u:pw-said@db:5432"}) {
+                               L"u:pw-said@db:5432",
+                               L"u:pw-said@h1,h2",
+                               L"postgresql://u:pw-said@h1,h2/db",
+                               L"postgresql://h1/db?password=pw-said",
+                               L"postgresql://h1/db?pass%77ord=pw-said",
+                               L"host=h1 password=pw-said",
+                               L"host=h1 password = 'pw-said'"}) {
         ServerAddress address;
         std::string error;
         EXPECT_FALSE(ParseServerAddress(bad, address, error)) << text::ToUtf8(bad);
         EXPECT_FALSE(error.empty()) << text::ToUtf8(bad);
+        EXPECT_TRUE(address.hosts.empty()) << text::ToUtf8(bad);
         EXPECT_EQ(error.find("pw-said"), std::string::npos) << error;
     }
 }

@@ -134,6 +134,27 @@ TEST_F(PostgresEngineTest, RunsTheStoresStatementsInItsDialect) {
     EXPECT_FALSE(onRow);
 }
 
+// Rows are addressed by position, so every read runs with synchronized scans off. Behind a
+// pooler in transaction mode a setting of the session would stay on one server connection
+// while the next transaction runs on another; here the session's own setting says "on",
+// as such a connection would, and every read, ours or inside the program's transaction,
+// still has it off.
+TEST_F(PostgresEngineTest, EveryReadHasSynchronizedScansOffWhateverTheSessionSays) {
+    ASSERT_EQ(Run(L"SET synchronize_seqscans = on"), S_OK) << com::LastErrorText();
+    const auto setting = [&] {
+        auto rows = Query(L"SELECT current_setting('synchronize_seqscans')");
+        bool onRow = false;
+        if (rows == nullptr || FAILED(rows->Next(onRow)) || !onRow)
+            return std::wstring(L"no row");
+        return Read(*rows, 0);
+    };
+    EXPECT_EQ(setting(), L"bstr:off");
+    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(setting(), L"bstr:off");
+    ASSERT_EQ(m_session->Commit(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(setting(), L"bstr:off");
+}
+
 TEST_F(PostgresEngineTest, FailuresHaveDistinctCodesAndTheServersMessage) {
     EXPECT_EQ(Run(L"SELECT * FROM Video"), DB_E_NOTABLE);
     EXPECT_NE(com::LastErrorText().find("42P01"), std::string::npos) << com::LastErrorText();

@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/Cancel.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/PostgresEngine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Idle.h"
@@ -220,6 +222,44 @@ TEST_F(PostgresEngineTest, AQueryThatFailsMidwayLeavesTheSessionUsable) {
     rows = Query(L"SELECT count(*) FROM Video");
     ASSERT_EQ(rows->Next(onRow), S_OK);
     EXPECT_EQ(Read(*rows, 0), L"i4:5001");
+}
+
+// The wait hook says stop (a close key, a stop signal) while the server works on a
+// statement: the server cancels it, the call fails as cancelled, and the session goes on.
+TEST_F(PostgresEngineTest, AWaitCutShortCancelsTheStatementAndTheSessionGoesOn) {
+    CreateVideo();
+    Fill(3);
+    bool stopping = false;
+    int waits = 0;
+    ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+        ++waits;
+        return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
+    });
+    const std::wstring cases[] = {
+        L"UPDATE Video SET nHour = nHour WHERE pg_sleep(60) IS NOT NULL",
+        L"SELECT sTitle FROM Video WHERE pg_sleep(60) IS NOT NULL",
+    };
+    for (const std::wstring& statement : cases) {
+        SCOPED_TRACE(text::ToUtf8(statement));
+        stopping = true;
+        std::unique_ptr<ado::Cursor> rows;
+        HRESULT hr = m_session->Execute(statement, rows);
+        bool onRow = false;
+        if (SUCCEEDED(hr) && rows)
+            hr = rows->Next(onRow);
+        stopping = false;
+        // A statement that ran its minute would have succeeded.
+        EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+        rows.reset();
+        EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK)
+            << com::LastErrorText();
+    }
+    EXPECT_GT(waits, 0);
+    ado::SetWaitHook({});
+    auto rows = Query(L"SELECT count(*) FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"i4:5");
 }
 
 TEST_F(PostgresEngineTest, EmptyResultsAndStatementsThatReturnRows) {

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -260,6 +262,34 @@ TEST_F(PostgresEngineTest, AWaitCutShortCancelsTheStatementAndTheSessionGoesOn) 
     bool onRow = false;
     ASSERT_EQ(rows->Next(onRow), S_OK);
     EXPECT_EQ(Read(*rows, 0), L"i4:5");
+}
+
+// A link that dies quietly is noticed within a minute: the session's socket has
+// keepalives and a limit on data left unacknowledged.
+TEST_F(PostgresEngineTest, TheConnectionWatchesItsLink) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            peer.sin_family != AF_INET || std::to_string(ntohs(peer.sin_port)) != pg_test::Port())
+            continue;
+        const auto option = [fd](int level, int name) {
+            int value = -1;
+            socklen_t size = sizeof value;
+            return ::getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+        };
+        EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        const int noticed = option(IPPROTO_TCP, TCP_KEEPIDLE) +
+                            option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT);
+        EXPECT_GT(noticed, 0);
+        EXPECT_LE(noticed, 60);
+        EXPECT_GT(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
+        EXPECT_LE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 TEST_F(PostgresEngineTest, EmptyResultsAndStatementsThatReturnRows) {

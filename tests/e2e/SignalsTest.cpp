@@ -13,9 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
 #include <atomic>
 #include <cstring>
-#include <libpq-fe.h>
 #include <thread>
 
 #include "tests/e2e/ProgramInTerminal.h"
@@ -29,7 +29,7 @@ struct Ending {
     bool stop;  // ends through the teardown; otherwise by the signal's own action
 };
 const Ending kEndings[] = {
-    {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},  {SIGQUIT, false}, {SIGUSR1, false},
+    {SIGINT, true},   {SIGTERM, true},  {SIGHUP, true},   {SIGQUIT, false}, {SIGUSR1, false},
     {SIGUSR2, false}, {SIGALRM, false}, {SIGXCPU, false}, {SIGXFSZ, false}, {SIGPIPE, false},
 };
 

@@ -23,11 +23,8 @@ using Clock = std::chrono::steady_clock;
 // Keepalives after 20 s of silence, three unanswered 10 s apart; 50 s for data the peer
 // never acknowledges.
 constexpr std::pair<const char*, const char*> kLinkChecks[] = {
-    {"keepalives", "1"},
-    {"keepalives_idle", "20"},
-    {"keepalives_interval", "10"},
-    {"keepalives_count", "3"},
-    {"tcp_user_timeout", "50000"},
+    {"keepalives", "1"},       {"keepalives_idle", "20"},     {"keepalives_interval", "10"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "50000"},
 };
 
 // libpq's own reading of connect_timeout: none when zero or less, at least two seconds.
@@ -82,7 +79,8 @@ HRESULT Complete(PGconn* conn, const ServerAddress& address) {
         const auto events = static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT);
         const WaitEnd end = WaitForServer(socket, events, std::chrono::milliseconds{wait});
         if (end == WaitEnd::Stop)
-            return Record(ADO_E_OPERATIONCANCELLED, "connecting to " + Where(address) + " was cancelled");
+            return Record(ADO_E_OPERATIONCANCELLED,
+                          "connecting to " + Where(address) + " was cancelled");
         if (end == WaitEnd::TimedOut) {
             return Record(DB_E_CANNOTCONNECT, "connection to " + Where(address) +
                                                   " timed out after " + std::to_string(timeout) +

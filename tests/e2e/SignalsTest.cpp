@@ -16,6 +16,8 @@
 #include <libpq-fe.h>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "tests/e2e/ProgramInTerminal.h"
@@ -251,6 +253,16 @@ class SignalsTest : public ProgramInTerminal {
         }
     }
     void TearDown() override { EndSleepers(); }
+    // How often the diagnostics log says `text`.
+    int LogCount(const std::string& text) const {
+        std::ifstream log(Home() / "state" / "quendrix" / "diagnostics.log");
+        const std::string all((std::istreambuf_iterator<char>(log)),
+                              std::istreambuf_iterator<char>());
+        int count = 0;
+        for (std::size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1))
+            ++count;
+        return count;
+    }
 
     std::unique_ptr<Watcher> m_watcher;
     std::string m_appName;
@@ -325,25 +337,42 @@ TEST_F(SignalsTest, TheCloseKeysCancelAStatementOnTheServer) {
 }
 
 // The link froze while the program waits for an answer: the cancel cannot reach the
-// server either, yet the program gives the connection up and ends as asked.
+// server either, yet the program gives the connection up and ends as asked; a second
+// stop signal while it still tries ends it at once.
 TEST_F(SignalsTest, AFrozenLinkStillEndsOnACloseKeyOrAStop) {
     QUENDRIX_REQUIRE_PG();
     m_watcher = std::make_unique<Watcher>();
     ASSERT_TRUE(m_watcher->Ok());
     pg_test::TestSchema schema;
-    for (const Ending& e : {Ending{0, true}, Ending{SIGTERM, true}}) {
-        SCOPED_TRACE(e.sig == 0 ? "Ctrl+Q" : ::strsignal(e.sig));
+    const struct {
+        const char* name;
+        int sig;     // 0: Ctrl+Q
+        bool twice;  // the signal again once the program tries to cancel
+        const char* status;
+    } cases[] = {
+        {"Ctrl+Q", 0, false, "exit 0"},
+        {"SIGTERM", SIGTERM, false, "exit 143"},
+        {"SIGTERM twice", SIGTERM, true, "signal 15"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         Relay relay(std::stoi(pg_test::Port()));
         ASSERT_GT(relay.Port(), 0);
         auto session = Launch(OnServer(schema, true, relay.Port()));
         TerminalSession& s = *session;
         ASSERT_TRUE(Eventually([&] { return Sleeping() == "1"; })) << s.Text();
         relay.Freeze();
-        if (e.sig == 0)
+        const char* const cancelling = "its statement is cancelled";
+        const int cancelled = LogCount(cancelling);
+        if (c.sig == 0)
             s.Send(keys::CtrlQ);
         else
-            s.Signal(e.sig);
-        EXPECT_EQ(DescribeStatus(s.WaitExit(60s)), e.sig == 0 ? "exit 0" : Expected(e));
+            s.Signal(c.sig);
+        if (c.twice) {
+            ASSERT_TRUE(Eventually([&] { return LogCount(cancelling) > cancelled; }));
+            s.Signal(c.sig);
+        }
+        EXPECT_EQ(DescribeStatus(s.WaitExit(60s)), c.status);
         ExpectRestored(s);
         EndSleepers();
         ASSERT_TRUE(schema.Psql("DROP VIEW Video"));

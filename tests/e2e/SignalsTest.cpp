@@ -13,12 +13,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <libpq-fe.h>
 #include <atomic>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
+
+#include <libpq-fe.h>
 
 #include "tests/e2e/ProgramInTerminal.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"

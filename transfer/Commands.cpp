@@ -10,6 +10,7 @@
 #include "platform/entry/Commands.h"
 #include "transfer/Common.h"
 #include "transfer/Options.h"
+#include "transfer/Stop.h"
 
 namespace transfer {
 namespace {
@@ -122,7 +123,12 @@ int RunProgramCommand(int argc, char** argv) {
                 std::fputs(command.help, stdout);
                 return std::fflush(stdout) == 0 ? kExitOk : kExitRefused;
             }
-            return command.run(options);
+            const int status = command.run(options);
+            // A stop that cut a wait on the server short failed the call it was in: the
+            // work was undone as after a failure, and the process ends by the signal.
+            if (status != kExitOk && StopAsked() != 0)
+                EndBySignal(StopAsked());
+            return status;
         } catch (const UsageError& error) {
             Say(label, std::string(error.what()) + "\nTry 'quendrix " + label +
                            " --help' for more information.");
@@ -130,6 +136,8 @@ int RunProgramCommand(int argc, char** argv) {
         } catch (const std::exception& error) {
             diag::Write("transfer", label + " failed: " + error.what());
             Say(label, std::string("failed: ") + error.what() + "; nothing was changed");
+            if (StopAsked() != 0)
+                EndBySignal(StopAsked());
             return kExitRefused;
         }
     }

@@ -217,6 +217,9 @@ class Display {
     virtual void PresentScene(const Scene&) {}
     // Puts the real screen back as it was (the terminal on exit or on a fatal signal).
     virtual void Restore() {}
+    // Descriptors that become readable when WaitInput may have something to hand back
+    // (input, a signal), for a wait that watches other things too.
+    virtual std::vector<int> WaitFds() const { return {}; }
 };
 
 // Cells a character takes: 0 (combining, joiners, variation selectors), 1, or 2 (wide).

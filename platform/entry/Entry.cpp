@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -151,10 +152,28 @@ std::unique_ptr<display::Display> MakeDisplay() {
     return made;
 }
 
+// A listing that never ends and a wait on a database server both still let the user close
+// the program, and a stop signal end it.
+void LetTheUserOut() {
+    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
+    ado::SetWaitHook([](int fd, short events, std::chrono::milliseconds timeout) {
+        switch (afx::WaitWhileBusy(fd, events, timeout)) {
+            case afx::BusyWaitEnd::Ready:
+                return ado::WaitEnd::Ready;
+            case afx::BusyWaitEnd::Close:
+                return ado::WaitEnd::Stop;
+            case afx::BusyWaitEnd::TimedOut:
+                break;
+        }
+        return ado::WaitEnd::TimedOut;
+    });
+}
+
 void EarlyEntry(int argc, char** argv, char**) {
     if (TakeSessionOption(argc, argv)) {
         SetCharacterType();
         ado::RegisterClasses();
+        LetTheUserOut();
         afx::InitializeModule();
         return;
     }
@@ -175,8 +194,7 @@ void EarlyEntry(int argc, char** argv, char**) {
     CheckTerminal();
     SetCharacterType();
     ado::RegisterClasses();
-    // A listing that never ends still lets the user close the program.
-    ado::SetCancelCheck(afx::CloseAskedWhileBusy);
+    LetTheUserOut();
     display::SetDisplayFactory(MakeDisplay);
     afx::InitializeModule();
 }

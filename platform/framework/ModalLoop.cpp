@@ -1,7 +1,12 @@
 #include "platform/framework/ModalLoop.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <optional>
@@ -27,6 +32,9 @@ bool g_refusedWhileTooSmall = false;
 // is among it; and when the input was last looked at (at most every kBusyLook).
 std::deque<InputEvent> g_busyInput;
 int g_closesWaiting = 0;
+// A hangup is among the input kept: the display answers it again at every look, and one is
+// enough.
+bool g_hangupKept = false;
 std::optional<std::chrono::milliseconds> g_lastBusyLook;
 constexpr std::chrono::milliseconds kBusyLook{50};
 constexpr std::chrono::milliseconds kBusyGrace{500};
@@ -201,7 +209,61 @@ void HandleEvent(const InputEvent& event, ModalFrame& frame, display::Display& d
     frame.router->Handle(event, display.Now());
 }
 
+// Takes what the display has now, for the next modal loop. Nothing after a hangup is read:
+// the input is gone, or the program is to end.
+void TakeWaitingInput(display::Display& display) {
+    while (const std::optional<InputEvent> event = display.WaitInput(kBusyWait)) {
+        if (event->type == InputEvent::Type::Hangup) {
+            if (!g_hangupKept) {
+                g_busyInput.push_back(*event);
+                ++g_closesWaiting;
+                g_hangupKept = true;
+            }
+            return;
+        }
+        g_busyInput.push_back(*event);
+        if (IsCloseKey(*event))
+            ++g_closesWaiting;
+    }
+}
+
 }  // namespace
+
+BusyWaitEnd WaitWhileBusy(int fd, short events, std::chrono::milliseconds timeout) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + timeout;
+    display::Display* display = display::MadeDisplay();
+    std::vector<pollfd> watch;
+    for (;;) {
+        watch.assign(1, pollfd{fd, events, 0});
+        if (display) {
+            for (const int input : display->WaitFds())
+                watch.push_back(pollfd{input, POLLIN, 0});
+        }
+        int wait = -1;
+        if (g_closesWaiting > 0) {
+            wait = 0;  // only an answer already there is still taken
+        } else if (timeout.count() >= 0) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+            wait = static_cast<int>(std::clamp<long long>(left.count(), 0, INT_MAX));
+        }
+        const int ready = ::poll(watch.data(), watch.size(), wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0) {
+            diag::Write("framework", std::string("cannot wait: ") + std::strerror(errno));
+            return BusyWaitEnd::Ready;  // the caller's own read tells what became of it
+        }
+        if (watch.front().revents != 0)
+            return BusyWaitEnd::Ready;
+        if (g_closesWaiting > 0)
+            return BusyWaitEnd::Close;
+        if (ready == 0)
+            return BusyWaitEnd::TimedOut;
+        TakeWaitingInput(*display);
+    }
+}
 
 bool CloseAskedWhileBusy() {
     if (g_closesWaiting > 0)
@@ -219,11 +281,7 @@ bool CloseAskedWhileBusy() {
     if (g_lastBusyLook && now - *g_lastBusyLook < kBusyLook)
         return false;
     g_lastBusyLook = now;
-    while (const std::optional<InputEvent> event = display->WaitInput(kBusyWait)) {
-        g_busyInput.push_back(*event);
-        if (IsCloseRequest(*event))
-            ++g_closesWaiting;
-    }
+    TakeWaitingInput(*display);
     return g_closesWaiting > 0;
 }
 
@@ -285,6 +343,8 @@ int RunModalLoop(CWnd& window, int cancelResult) {
             g_busyInput.pop_front();
             if (IsCloseRequest(*event))
                 --g_closesWaiting;
+            if (event->type == InputEvent::Type::Hangup)
+                g_hangupKept = false;
         } else {
             event = display->WaitInput(timeout);
         }

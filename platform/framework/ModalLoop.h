@@ -2,6 +2,7 @@
 // The one modal loop. The sheet, message boxes and popup menus each run it until their
 // window ends it; the windows of the loops below stay drawn underneath.
 
+#include <chrono>
 #include <vector>
 
 #include "platform/display/Display.h"
@@ -24,6 +25,13 @@ std::vector<CWnd*> ModalWindows();
 // to close (Ctrl+Q, F10) or the input went, until the next modal loop takes that request.
 // Everything read is kept, in order, for the next modal loop.
 bool CloseAskedWhileBusy();
+
+enum class BusyWaitEnd { Ready, Close, TimedOut };
+// For a wait on something outside the program (a database server's socket): waits until
+// `fd` has one of `events` (poll's), at most `timeout` (negative: without limit), reading
+// the input meanwhile and keeping it as CloseAskedWhileBusy does. Close while the user
+// asks to close or a stop signal came, unless `fd` is ready already.
+BusyWaitEnd WaitWhileBusy(int fd, short events, std::chrono::milliseconds timeout);
 
 // The smallest screen the running windows are shown whole on (what the sheet and its key
 // line need, at least a small box); below it a notice asks for more room.

@@ -161,6 +161,13 @@ TerminalSession::TerminalSession(SessionOptions options)
     if (m_pid < 0)
         throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
     if (m_pid == 0) {
+        // As a terminal starts its shell: whatever the test runner's own shell ignored or
+        // blocked (a background job's SIGINT and SIGQUIT) is back to the default.
+        for (int sig = 1; sig < NSIG; ++sig)
+            ::signal(sig, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execve(argv[0], argv.data(), envp.data());
         const char message[] = "cannot start the program\n";
         [[maybe_unused]] ssize_t n = ::write(STDERR_FILENO, message, sizeof message - 1);

@@ -64,6 +64,18 @@ bool WaitWhileRunning(pid_t pid, Ready ready) {
     return false;
 }
 
+// Waits (giving up after a long time, not timing anything) until `ready` holds.
+template <typename Ready>
+bool Eventually(Ready ready) {
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 struct Stop {
     const char* name;
     int signal;
@@ -146,6 +158,111 @@ INSTANTIATE_TEST_SUITE_P(Stops, InterruptTest,
                                            Stop{"SqliteInterrupt", SIGINT, false},
                                            Stop{"PostgresKill", SIGKILL, true},
                                            Stop{"PostgresInterrupt", SIGINT, true}),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// A connection of the test's own to the shared server, in the test's schema.
+class Session {
+  public:
+    Session() {
+        const std::string conninfo = "host=127.0.0.1 port=" + pg_test::Port() +
+                                     " dbname=test user=" + text::ToUtf8(pg_test::User()) +
+                                     " password=" + text::ToUtf8(pg_test::Password());
+        m_conn = PQconnectdb(conninfo.c_str());
+    }
+    ~Session() { PQfinish(m_conn); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    bool Ok() const { return PQstatus(m_conn) == CONNECTION_OK; }
+    // The first value of the answer, or the error.
+    std::string Query(const std::string& sql) const {
+        PGresult* result = PQexec(m_conn, sql.c_str());
+        std::string value;
+        if (PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0)
+            value = PQgetvalue(result, 0, 0);
+        else if (PQresultStatus(result) != PGRES_COMMAND_OK)
+            value = "error: " + std::string(PQresultErrorMessage(result));
+        PQclear(result);
+        return value;
+    }
+
+  private:
+    PGconn* m_conn = nullptr;
+};
+
+struct Wait {
+    const char* name;
+    const char* command;  // import, export or copy
+    int signal;
+};
+
+class WaitInterruptTest : public ::testing::TestWithParam<Wait> {};
+
+// Another session holds the movie table locked: the command waits on the server until the
+// stop, which cancels the statement there (the server has nothing of the command left
+// waiting, though the lock is still held), and ends by the signal with the catalogue as
+// it was.
+TEST_P(WaitInterruptTest, AStopCancelsAStatementThatWaitsOnALock) {
+    QUENDRIX_REQUIRE_PG();
+    const Wait wait = GetParam();
+    const std::string appName = std::string("quendrix-waiting-") + wait.name;
+    testing_support::TempDir dir;
+    pg_test::TestSchema schema;
+    Program onServer(dir.Path(), text::ToUtf8(pg_test::Server()));
+    onServer.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+    onServer.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+    onServer.Set("PGAPPNAME", appName);
+    transfer_test::WriteFile(dir.Path() / "two.csv",
+                             "title,description,hours,minutes,rating\nKept,,1,2,3\nAlso,,4,5,6\n");
+    ASSERT_EQ(onServer({"import", (dir.Path() / "two.csv").string()}).status, 0);
+    const std::string before = onServer({"export"}).out;
+    // The copy's source is a local catalogue; its target the server.
+    Program local(dir.Path() / "local");
+    ASSERT_EQ(local({"import", (dir.Path() / "two.csv").string()}).status, 0);
+
+    Session holder;
+    ASSERT_TRUE(holder.Ok());
+    ASSERT_EQ(holder.Query("SET search_path = " + schema.Name()), "");
+    ASSERT_EQ(holder.Query("BEGIN; LOCK TABLE Video IN ACCESS EXCLUSIVE MODE"), "");
+
+    const std::string command = wait.command;
+    pid_t pid = -1;
+    if (command == "import") {
+        pid = onServer.Start({"import", (dir.Path() / "two.csv").string()});
+    } else if (command == "export") {
+        pid = onServer.Start({"export", (dir.Path() / "out.csv").string()});
+    } else {
+        local.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+        local.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        local.Set("PGAPPNAME", appName);
+        pid = local.Start({"copy", "--append", "--to=" + text::ToUtf8(pg_test::Server())});
+    }
+    ASSERT_GT(pid, 0);
+    Session watcher;
+    ASSERT_TRUE(watcher.Ok());
+    const std::string waiting =
+        "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+        "application_name = '" +
+        appName + "'";
+    const bool blocked = WaitWhileRunning(pid, [&] { return watcher.Query(waiting) == "1"; });
+    ASSERT_EQ(::kill(pid, wait.signal), 0);
+    // Cancelled while the lock is still held (a backend waiting on a lock would not notice
+    // its client going); the lock goes only then, so a deaf command fails instead of hanging.
+    const bool cancelled = Eventually([&] { return watcher.Query(waiting) == "0"; });
+    ASSERT_EQ(holder.Query("COMMIT"), "");
+    const transfer_test::Run run = (command == "copy" ? local : onServer).Finish(pid);
+    ASSERT_TRUE(blocked) << "the command never waited on the lock: " << run.err;
+    EXPECT_TRUE(cancelled) << "the statement still waited after the stop";
+    EXPECT_EQ(run.status, 128 + wait.signal) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out.csv"));
+    EXPECT_TRUE(onServer({"export"}).out == before) << "the catalogue changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WaitInterruptTest,
+                         ::testing::Values(Wait{"ImportInterrupt", "import", SIGINT},
+                                           Wait{"ImportTerminate", "import", SIGTERM},
+                                           Wait{"ExportInterrupt", "export", SIGINT},
+                                           Wait{"CopyTerminate", "copy", SIGTERM}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

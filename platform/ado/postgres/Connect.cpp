@@ -2,12 +2,13 @@
 
 #include <poll.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/ado/kit/Cancel.h"
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/CapturedStderr.h"
 #include "platform/ado/postgres/Errors.h"
@@ -20,6 +21,13 @@
 namespace ado::postgres {
 namespace {
 using Clock = std::chrono::steady_clock;
+
+// Keepalives after 20 s of silence, three unanswered 10 s apart; 50 s for data the peer
+// never acknowledges.
+constexpr std::pair<const char*, const char*> kLinkChecks[] = {
+    {"keepalives", "1"},       {"keepalives_idle", "20"},     {"keepalives_interval", "10"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "50000"},
+};
 
 // libpq's own reading of connect_timeout: none when zero or less, at least two seconds.
 int TimeoutSeconds(PGconn* conn) {
@@ -74,12 +82,12 @@ HRESULT Complete(PGconn* conn) {
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
             wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
         }
-        pollfd watch{socket, static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT),
-                     0};
-        const int ready = ::poll(&watch, 1, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready == 0) {
+        const auto events = static_cast<short>(status == PGRES_POLLING_READING ? POLLIN : POLLOUT);
+        const WaitEnd end = WaitForServer(socket, events, std::chrono::milliseconds{wait});
+        if (end == WaitEnd::Stop)
+            return Record(ADO_E_OPERATIONCANCELLED,
+                          "connecting to " + Where(conn) + " was cancelled");
+        if (end == WaitEnd::TimedOut) {
             return Record(DB_E_CANNOTCONNECT, "connection to " + Where(conn) + " timed out after " +
                                                   std::to_string(timeout) + " s");
         }
@@ -161,6 +169,12 @@ HRESULT Connect(const ServerAddress& address, const ConnectionInfo& info, Connec
         add("connect_timeout", address.connectTimeout);
     else if (std::getenv("PGCONNECT_TIMEOUT") == nullptr)
         add("connect_timeout", timeout);
+    // A link that died quietly (a dropped route, a peer gone without a word) is noticed
+    // within a minute, idle or with data unacknowledged.
+    for (const auto& [key, value] : kLinkChecks) {
+        keys.push_back(key);
+        values.push_back(value);
+    }
     // Many hosts are there so that writes go on elsewhere: a standby that cannot take them
     // is passed over unless the user chose otherwise.
     static const std::string kReadWrite = "read-write";

@@ -45,6 +45,8 @@ HRESULT CodeForSqlState(std::string_view state) {
         return DB_SEC_E_AUTH_FAILED;
     if (family == "08" || state == "57P01" || state == "57P02" || state == "57P03")
         return DB_E_CANNOTCONNECT;
+    if (state == "57014")
+        return ADO_E_OPERATIONCANCELLED;  // the statement was cancelled, by us or an operator
     if (state == "25006")
         return DB_E_READONLY;
     if (state == "55P03" || state == "40001" || state == "40P01")

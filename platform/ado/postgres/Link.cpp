@@ -4,6 +4,7 @@
 
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
+#include "platform/ado/postgres/Waiting.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Idle.h"
 #include "platform/diagnostics/Log.h"
@@ -141,6 +142,10 @@ void Link::Receive(bool wait, std::size_t wanted) {
     while (m_ownOnTheirWay > 0 && !m_lost) {
         if (wait ? m_answers.size() >= wanted : PQisBusy(m_conn.get()) == 1)
             return;
+        if (wait && AwaitAnswer(m_conn.get()) == Awaited::Unanswered) {
+            Unanswered();
+            return;
+        }
         PGresult* next = PQgetResult(m_conn.get());
         if (next != nullptr) {
             empty = 0;
@@ -161,6 +166,21 @@ void Link::Receive(bool wait, std::size_t wanted) {
         if (++empty > 2)
             GiveUp("the server's answers to the rows asked for ahead did not come");
     }
+}
+
+void Link::Unanswered() {
+    GiveUp("the server did not answer after its statement was cancelled");
+    m_cutShort = true;
+}
+
+HRESULT Link::Lost() {
+    if (m_cutShort) {
+        m_cutShort = false;
+        return Record(ADO_E_OPERATIONCANCELLED,
+                      "the statement was cancelled; the server did not answer, so the "
+                      "connection was given up");
+    }
+    return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
 }
 
 void Link::GiveUp(const std::string& why) {
@@ -236,6 +256,10 @@ void Link::Absorb(bool wait, int keepSyncs) {
     while (!m_pending.empty() && !m_lost) {
         if (wait ? keepSyncs > 0 && m_syncs <= keepSyncs : PQisBusy(m_conn.get()) == 1)
             break;
+        if (wait && AwaitAnswer(m_conn.get()) == Awaited::Unanswered) {
+            Unanswered();
+            return;
+        }
         PGresult* result = PQgetResult(m_conn.get());
         if (result != nullptr) {
             empty = 0;
@@ -286,7 +310,7 @@ HRESULT Link::Collect() {
     }
     Absorb(true, 0);
     if (m_lost)
-        return Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())));
+        return Lost();
     if (m_pipeline && PQexitPipelineMode(m_conn.get()) != 1) {
         diag::Write(kLog,
                     "could not leave pipeline mode: " + OneLine(PQerrorMessage(m_conn.get())));
@@ -340,8 +364,7 @@ HRESULT Link::TakeAnswer(const void* owner, Result& result, bool& had) {
         Receive(true, 1);
     had = true;
     if (m_answers.empty())
-        return m_lost ? Record(DB_E_CANNOTCONNECT, OneLine(PQerrorMessage(m_conn.get())))
-                      : Failure(nullptr);
+        return m_lost ? Lost() : Failure(nullptr);
     result = std::move(m_answers.front());
     m_answers.pop_front();
     return Check(result, true);
@@ -380,8 +403,7 @@ HRESULT Link::RunOwn(const std::string& sql, Result& result) {
     if (const HRESULT hr = Collect(); FAILED(hr))
         return hr;
     Settle();
-    result.reset(PQexec(m_conn.get(), sql.c_str()));
-    return Check(result, true);
+    return Run(sql, false, result);
 }
 
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
@@ -392,7 +414,18 @@ HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     if (const HRESULT hr = Usable(); FAILED(hr))
         return hr;
     Settle();
-    result.reset(PQexecParams(m_conn.get(), sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+    return Run(sql, true, result);
+}
+
+HRESULT Link::Run(const std::string& sql, bool single, Result& result) {
+    if (m_lost)
+        return Lost();
+    bool unanswered = false;
+    result = Exec(m_conn.get(), sql, single, unanswered);
+    if (unanswered) {
+        Unanswered();
+        return Lost();
+    }
     return Check(result, true);
 }
 

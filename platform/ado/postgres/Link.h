@@ -112,6 +112,12 @@ class Link {
     void Receive(bool wait, std::size_t wanted);
     // Gives the connection up when its answers cannot be matched to the statements sent.
     void GiveUp(const std::string& why);
+    // Gives it up when a cancelled statement got no answer; the call fails as cancelled.
+    void Unanswered();
+    // The failure of the call that found the connection given up.
+    HRESULT Lost();
+    // Sends `sql` (one statement when `single`) and waits for its answer, interruptibly.
+    HRESULT Run(const std::string& sql, bool single, Result& result);
     // Takes every answer of SendChange and leaves pipeline mode; answers the first failure
     // among them (recorded, with the statement named in the log), else S_OK.
     HRESULT Collect();
@@ -126,6 +132,8 @@ class Link {
 
     Connection m_conn;
     bool m_lost = false;
+    // Lost because a cancelled statement got no answer; the next call to fail says so.
+    bool m_cutShort = false;
     bool m_unsafeStrings = false;
     // The transaction of the cursors, when this link began it.
     bool m_reading = false;

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::array kStopSignals{SIGINT, SIGTERM, SIGHUP};
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals whose default action ends the process (some with a core dump), that the program
+// has no other use for.
+constexpr std::array kEndingSignals{SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ, SIGPIPE};
 constexpr int kMaxSignal = 65;
 
 // Shared with the handlers, so plain data only.
@@ -81,6 +84,11 @@ void OnStop(int sig) {
         DieBy(sig);
     }
     errno = savedErrno;
+}
+
+void OnEnding(int sig) {
+    PutTerminalBack();
+    DieBy(sig);
 }
 
 void OnSuspend(int) {
@@ -178,6 +186,12 @@ Signals::Signals() {
     m_canSuspend = tstp.sa_handler != SIG_IGN;
     if (m_canSuspend)
         Install(SIGTSTP, OnSuspend, SA_RESTART, none);
+    for (int sig : kEndingSignals) {
+        // One the process was started with ignored (nohup, a parent's choice) stays so.
+        struct sigaction current {};
+        if (::sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN)
+            Install(sig, OnEnding, 0, none);
+    }
     EnsureAltStack();
     for (int sig : kCrashSignals)
         InstallCrash(sig);

@@ -6,6 +6,8 @@
 //   terminal back and ends the process with the signal's default action;
 // - SIGTSTP wakes it to suspend: the terminal is given back before the process stops
 //   (unless the process was started with SIGTSTP ignored, as without job control);
+// - SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGXFSZ and SIGPIPE put the terminal
+//   back and then take their default action (unless the process started with them ignored);
 // - a crash signal puts the terminal back and is handed to the previous handler (a
 //   sanitizer's) or the default action.
 // Putting the terminal back there uses only async-signal-safe calls: prepared bytes

@@ -419,6 +419,13 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
     }
 }
 
+std::vector<int> TerminalDisplay::WaitFds() const {
+    std::vector<int> fds{m_inFd};
+    if (m_signals && m_signals->WakeFd() >= 0)
+        fds.push_back(m_signals->WakeFd());
+    return fds;
+}
+
 void TerminalDisplay::Suspend() {
     Log("suspended");
     // Our own handlers go with Restore, so the stop takes the default action; the terminal

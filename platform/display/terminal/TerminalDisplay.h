@@ -46,6 +46,7 @@ class TerminalDisplay final : public Display {
     std::chrono::milliseconds Now() const override;
     void Beep() override;
     void Restore() override;
+    std::vector<int> WaitFds() const override;
 
   private:
     TerminalDisplay(int inFd, int outFd);

@@ -27,6 +27,7 @@ class WebDisplay : public Display {
     std::optional<InputEvent> WaitInput(std::chrono::milliseconds timeout) override;
     std::chrono::milliseconds Now() const override;
     void Beep() override;
+    std::vector<int> WaitFds() const override { return {m_fd}; }
 
   private:
     void Send(const std::string& message);

@@ -3,6 +3,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +11,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/kit/Cancel.h"
+#include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/PostgresEngine.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Idle.h"
@@ -241,6 +245,72 @@ TEST_F(PostgresEngineTest, AQueryThatFailsMidwayLeavesTheSessionUsable) {
     rows = Query(L"SELECT count(*) FROM Video");
     ASSERT_EQ(rows->Next(onRow), S_OK);
     EXPECT_EQ(Read(*rows, 0), L"i4:5001");
+}
+
+// The wait hook says stop (a close key, a stop signal) while the server works on a
+// statement: the server cancels it, the call fails as cancelled, and the session goes on.
+TEST_F(PostgresEngineTest, AWaitCutShortCancelsTheStatementAndTheSessionGoesOn) {
+    CreateVideo();
+    Fill(3);
+    bool stopping = false;
+    int waits = 0;
+    ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+        ++waits;
+        return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
+    });
+    const std::wstring cases[] = {
+        L"UPDATE Video SET nHour = nHour WHERE pg_sleep(60) IS NOT NULL",
+        L"SELECT sTitle FROM Video WHERE pg_sleep(60) IS NOT NULL",
+    };
+    for (const std::wstring& statement : cases) {
+        SCOPED_TRACE(text::ToUtf8(statement));
+        stopping = true;
+        std::unique_ptr<ado::Cursor> rows;
+        HRESULT hr = m_session->Execute(statement, rows);
+        bool onRow = false;
+        if (SUCCEEDED(hr) && rows)
+            hr = rows->Next(onRow);
+        stopping = false;
+        // A statement that ran its minute would have succeeded.
+        EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+        rows.reset();
+        EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK)
+            << com::LastErrorText();
+    }
+    EXPECT_GT(waits, 0);
+    ado::SetWaitHook({});
+    auto rows = Query(L"SELECT count(*) FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"i4:5");
+}
+
+// A link that dies quietly is noticed within a minute: the session's socket has
+// keepalives and a limit on data left unacknowledged.
+TEST_F(PostgresEngineTest, TheConnectionWatchesItsLink) {
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in peer{};
+        socklen_t length = sizeof peer;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 ||
+            peer.sin_family != AF_INET || std::to_string(ntohs(peer.sin_port)) != pg_test::Port())
+            continue;
+        const auto option = [fd](int level, int name) {
+            int value = -1;
+            socklen_t size = sizeof value;
+            return ::getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+        };
+        EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+        const int noticed = option(IPPROTO_TCP, TCP_KEEPIDLE) +
+                            option(IPPROTO_TCP, TCP_KEEPINTVL) * option(IPPROTO_TCP, TCP_KEEPCNT);
+        EXPECT_GT(noticed, 0);
+        EXPECT_LE(noticed, 60);
+        EXPECT_GT(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 0);
+        EXPECT_LE(option(IPPROTO_TCP, TCP_USER_TIMEOUT), 60000);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 1);
 }
 
 TEST_F(PostgresEngineTest, EmptyResultsAndStatementsThatReturnRows) {

@@ -1,7 +1,9 @@
 #include "platform/framework/CString.h"
 
 #include <locale.h>
+#include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
 #include <cwchar>
 
@@ -56,6 +58,30 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
     return out;
 }
 
+// "%.Nf" with one digit N: how the lists write ratings, once per row. Answers the digits
+// or 0 for any other format.
+int FixedPrecision(const wchar_t* format) {
+    if (format[0] == L'%' && format[1] == L'.' && format[2] >= L'0' && format[2] <= L'9' &&
+        format[3] == L'f' && format[4] == L'\0') {
+        return format[2] - L'0' + 1;
+    }
+    return 0;
+}
+
+// The same text as printf's %.Nf in the C locale (both round the exact binary value),
+// without a general formatter. False for values it leaves to printf.
+bool FormatFixed(double value, int digits, std::wstring& out) {
+    if (!std::isfinite(value))
+        return false;
+    char buffer[400];
+    const auto [end, error] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, digits);
+    if (error != std::errc())
+        return false;
+    out.assign(buffer, end);
+    return true;
+}
+
 locale_t CLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return c;
@@ -64,6 +90,14 @@ locale_t CLocale() {
 }  // namespace
 
 void CString::Format(const wchar_t* format, ...) {
+    if (const int fixed = format ? FixedPrecision(format) : 0) {
+        va_list args;
+        va_start(args, format);
+        const double value = va_arg(args, double);
+        va_end(args);
+        if (FormatFixed(value, fixed - 1, m_text))
+            return;
+    }
     const std::wstring libraryFormat = ToLibraryFormat(format ? format : L"");
     const locale_t previous = uselocale(CLocale());
     std::wstring buffer(256, L'\0');

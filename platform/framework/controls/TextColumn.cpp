@@ -1,27 +1,72 @@
 #include "platform/framework/controls/TextColumn.h"
 
 namespace afx::controls {
+namespace {
 
-std::wstring_view TextColumn::At(std::size_t row) const {
+// Seven bits a byte, low bits first; a set top bit means more bytes follow. Any 32-bit
+// value fits in five bytes.
+void Encode(std::wstring_view text, std::string& out) {
+    out.clear();
+    for (wchar_t c : text) {
+        auto value = static_cast<std::uint32_t>(c);
+        while (value >= 0x80) {
+            out += static_cast<char>((value & 0x7F) | 0x80);
+            value >>= 7;
+        }
+        out += static_cast<char>(value);
+    }
+}
+
+// The start of `code` that ends between characters and is at most `limit` bytes long.
+std::size_t WholeCharacters(std::string_view code, std::size_t limit) {
+    if (code.size() <= limit)
+        return code.size();
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(code[end - 1]) & 0x80) != 0)
+        --end;
+    return end;
+}
+
+}  // namespace
+
+std::wstring TextColumn::At(std::size_t row) const {
     if (row >= m_spans.size())
         return {};
     const Span& span = m_spans[row];
-    return std::wstring_view(m_pool).substr(span.offset, span.length);
+    const std::string_view code = std::string_view(m_pool).substr(span.offset, span.length);
+    std::wstring text;
+    text.reserve(code.size());
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (char byte : code) {
+        const auto bits = static_cast<unsigned char>(byte);
+        value |= static_cast<std::uint32_t>(bits & 0x7F) << shift;
+        if (bits & 0x80) {
+            shift += 7;
+            continue;
+        }
+        text += static_cast<wchar_t>(value);
+        value = 0;
+        shift = 0;
+    }
+    return text;
 }
 
 void TextColumn::Set(std::size_t row, std::wstring_view text) {
     if (row >= m_spans.size())
         m_spans.resize(row + 1);
+    Encode(text, m_scratch);
+    const std::size_t size = WholeCharacters(m_scratch, kMaxBytes);
     Span& span = m_spans[row];
     m_live -= span.length;
-    if (text.size() <= span.length) {
-        m_pool.replace(span.offset, text.size(), text);
+    if (size <= span.length) {
+        m_pool.replace(span.offset, size, m_scratch, 0, size);
     } else {
         span.offset = m_pool.size();
-        m_pool.append(text);
+        m_pool.append(m_scratch, 0, size);
     }
-    span.length = text.size();
-    m_live += text.size();
+    span.length = size;
+    m_live += size;
     CompactIfWasteful();
 }
 
@@ -38,12 +83,12 @@ void TextColumn::Clear() {
 }
 
 void TextColumn::CompactIfWasteful() {
-    // Rewritten texts leave their old characters behind; copying the live ones out
-    // once the waste outgrows them keeps every change amortised constant.
+    // Rewritten texts leave their old bytes behind; copying the live ones out once the
+    // waste outgrows them keeps every change amortised constant.
     const std::size_t waste = m_pool.size() - m_live;
     if (waste <= m_live + 4096)
         return;
-    std::wstring pool;
+    std::string pool;
     pool.reserve(m_live);
     for (Span& span : m_spans) {
         const std::size_t offset = pool.size();

@@ -4,16 +4,23 @@ namespace afx::controls {
 namespace {
 
 // Seven bits a byte, low bits first; a set top bit means more bytes follow. Any 32-bit
-// value fits in five bytes.
+// value fits in five bytes. Appended to `out` a chunk at a time through a buffer that
+// holds a whole chunk, so a character costs no check of anyone's room.
 void Encode(std::wstring_view text, std::string& out) {
-    out.clear();
-    for (wchar_t c : text) {
-        auto value = static_cast<std::uint32_t>(c);
-        while (value >= 0x80) {
-            out += static_cast<char>((value & 0x7F) | 0x80);
-            value >>= 7;
+    constexpr std::size_t kChunk = 128;
+    char buffer[kChunk * 5];
+    for (std::size_t start = 0; start < text.size(); start += kChunk) {
+        const std::wstring_view chunk = text.substr(start, kChunk);
+        char* at = buffer;
+        for (wchar_t c : chunk) {
+            auto value = static_cast<std::uint32_t>(c);
+            while (value >= 0x80) {
+                *at++ = static_cast<char>((value & 0x7F) | 0x80);
+                value >>= 7;
+            }
+            *at++ = static_cast<char>(value);
         }
-        out += static_cast<char>(value);
+        out.append(buffer, static_cast<std::size_t>(at - buffer));
     }
 }
 
@@ -55,18 +62,29 @@ std::wstring TextColumn::At(std::size_t row) const {
 void TextColumn::Set(std::size_t row, std::wstring_view text) {
     if (row >= m_spans.size())
         m_spans.resize(row + 1);
-    Encode(text, m_scratch);
-    const std::size_t size = WholeCharacters(m_scratch, kMaxBytes);
     Span& span = m_spans[row];
     m_live -= span.length;
-    if (size <= span.length) {
-        m_pool.replace(span.offset, size, m_scratch, 0, size);
+    if (span.length == 0) {
+        // A new row's text (the common case: a list being filled) goes straight to the end.
+        const std::size_t start = m_pool.size();
+        Encode(text, m_pool);
+        const std::size_t size = WholeCharacters(std::string_view(m_pool).substr(start), kMaxBytes);
+        m_pool.resize(start + size);
+        span.offset = start;
+        span.length = size;
     } else {
-        span.offset = m_pool.size();
-        m_pool.append(m_scratch, 0, size);
+        m_scratch.clear();
+        Encode(text, m_scratch);
+        const std::size_t size = WholeCharacters(m_scratch, kMaxBytes);
+        if (size <= span.length) {
+            m_pool.replace(span.offset, size, m_scratch, 0, size);
+        } else {
+            span.offset = m_pool.size();
+            m_pool.append(m_scratch, 0, size);
+        }
+        span.length = size;
     }
-    span.length = size;
-    m_live += size;
+    m_live += span.length;
     CompactIfWasteful();
 }
 

@@ -73,6 +73,22 @@ TEST(FormatFixed, SweepOfFloatsFromZeroToTen) {
     EXPECT_GT(compare.checked, 2000000);
 }
 
+TEST(FormatFixed, SweepOfDoublesOfEveryMagnitude) {
+    // Both signs, every exponent from the smallest to the largest, for the precisions a
+    // program is likely to ask for and the largest of the short way.
+    for (const wchar_t* format : {L"%.0f", L"%.2f", L"%.9f"}) {
+        Comparison compare{format};
+        const std::uint64_t top = 0x7FF0000000000000;
+        for (std::uint64_t bits = 0; bits < top; bits += top / 100003) {
+            double value = 0;
+            std::memcpy(&value, &bits, sizeof value);
+            compare.Check(value);
+            compare.Check(-value);
+        }
+        EXPECT_EQ(compare.wrong, 0) << testing::PrintToString(std::wstring(format));
+    }
+}
+
 TEST(FormatFixed, OtherPrecisionsAndValues) {
     const double values[] = {0.0,
                              -0.0,

@@ -73,7 +73,7 @@ int FixedPrecision(const wchar_t* format) {
 // The same text as printf's %.Nf in the C locale, without a general formatter: the
 // exact binary value m * 2^e, scaled by 10^N in 128-bit integers, rounded to nearest with
 // ties to even (as printf rounds the exact value). False for values it leaves to printf:
-// not finite, below 2^-100 or too large for the integers.
+// not finite, subnormal, under 2^-67 or from 2^93 up (past what the integers hold).
 bool FormatFixed(double value, int digits, std::wstring& out) {
     if (!std::isfinite(value))
         return false;

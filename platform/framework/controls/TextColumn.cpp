@@ -1,7 +1,11 @@
 #include "platform/framework/controls/TextColumn.h"
 
+#include <bit>
+
 namespace afx::controls {
 namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "the code holds 32-bit characters");
 
 // Seven bits a byte, low bits first; a set top bit means more bytes follow. Any 32-bit
 // value fits in five bytes. Appended to `out` a chunk at a time through a buffer that
@@ -13,7 +17,8 @@ void Encode(std::wstring_view text, std::string& out) {
         const std::wstring_view chunk = text.substr(start, kChunk);
         char* at = buffer;
         for (wchar_t c : chunk) {
-            auto value = static_cast<std::uint32_t>(c);
+            // Every bit of the wchar_t, sign and all, so that any value reads back.
+            auto value = std::bit_cast<std::uint32_t>(c);
             while (value >= 0x80) {
                 *at++ = static_cast<char>((value & 0x7F) | 0x80);
                 value >>= 7;

@@ -1,6 +1,7 @@
 #include "platform/framework/controls/TextColumn.h"
 
 #include <bit>
+#include <cstring>
 
 namespace afx::controls {
 namespace {
@@ -16,9 +17,24 @@ void Encode(std::wstring_view text, std::string& out) {
     for (std::size_t start = 0; start < text.size(); start += kChunk) {
         const std::wstring_view chunk = text.substr(start, kChunk);
         char* at = buffer;
-        for (wchar_t c : chunk) {
+        for (std::size_t i = 0; i < chunk.size();) {
+            // Four ASCII characters at a time (most of any title), one byte each.
+            std::uint64_t low = 0, high = 0;
+            if (i + 4 <= chunk.size()) {
+                std::memcpy(&low, chunk.data() + i, sizeof low);
+                std::memcpy(&high, chunk.data() + i + 2, sizeof high);
+                if (((low | high) & 0xFFFFFF80FFFFFF80U) == 0) {
+                    at[0] = static_cast<char>(low);
+                    at[1] = static_cast<char>(low >> 32);
+                    at[2] = static_cast<char>(high);
+                    at[3] = static_cast<char>(high >> 32);
+                    at += 4;
+                    i += 4;
+                    continue;
+                }
+            }
             // Every bit of the wchar_t, sign and all, so that any value reads back.
-            auto value = std::bit_cast<std::uint32_t>(c);
+            auto value = std::bit_cast<std::uint32_t>(chunk[i++]);
             while (value >= 0x80) {
                 *at++ = static_cast<char>((value & 0x7F) | 0x80);
                 value >>= 7;

@@ -242,6 +242,10 @@ TEST(ListViewModel, TextsReadBackExactlyAsSet) {
         std::wstring{static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x110000),
                      static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(-1)},
         std::wstring(1, L'\0') + L"after a NUL",
+        // Runs of ASCII broken at every offset of four, across the 128 characters the
+        // code is written in at a time.
+        L"abc\u00e9defgh\U0001F3ACijklmnop\u6620qrs" + std::wstring(120, L'x') + L"\u00fc" +
+            std::wstring(7, L'y') + std::wstring{static_cast<wchar_t>(-2)} + L"z",
     };
     Fixture f(0);
     for (const std::wstring& text : texts)

@@ -54,15 +54,63 @@ function(quendrix_test name)
 endfunction()
 
 # A database engine of the data-access component:
-#   quendrix_ado_engine(name REGISTRATION file SOURCES ... DEPS ...)
+#   quendrix_ado_engine(name REGISTRATION file SOURCES ... DEPS ... [MODULE file])
 # The engine registers itself from REGISTRATION, which nothing refers to; so that file is
 # compiled on its own and goes, as an object, into every target that links quendrix_ado.
+# With MODULE the engine is also built as a loadable module of that file name, beside the
+# program and in the install's library folder; a program whose QUENDRIX_ENGINE_MODULES
+# property is on links the engine not at all and loads the module when a server needs it
+# (see platform/ado/EngineModules.h), so it pays for the engine's libraries only then.
 function(quendrix_ado_engine name)
-    cmake_parse_arguments(ARG "" "REGISTRATION" "SOURCES;DEPS" ${ARGN})
+    cmake_parse_arguments(ARG "" "REGISTRATION;MODULE" "SOURCES;DEPS" ${ARGN})
     quendrix_library(${name} SOURCES ${ARG_SOURCES} DEPS quendrix_ado_kit ${ARG_DEPS})
     add_library(${name}_registration OBJECT ${ARG_REGISTRATION})
     target_link_libraries(${name}_registration PRIVATE ${name})
     quendrix_warnings(${name}_registration)
-    target_link_libraries(quendrix_ado PUBLIC ${name})
-    target_sources(quendrix_ado INTERFACE $<TARGET_OBJECTS:${name}_registration>)
+    if(NOT ARG_MODULE)
+        target_link_libraries(quendrix_ado PUBLIC ${name})
+        target_sources(quendrix_ado INTERFACE $<TARGET_OBJECTS:${name}_registration>)
+        return()
+    endif()
+    set(linked "$<NOT:$<BOOL:$<TARGET_PROPERTY:QUENDRIX_ENGINE_MODULES>>>")
+    target_link_libraries(quendrix_ado PUBLIC "$<${linked}:${name}>")
+    target_sources(quendrix_ado INTERFACE "$<${linked}:$<TARGET_OBJECTS:${name}_registration>>")
+
+    # The module's own code only; the kit and everything below it are the program's, so
+    # that the program and the module share one engine registry, one log, one error info.
+    get_filename_component(module_name ${ARG_MODULE} NAME_WE)
+    add_library(${module_name} MODULE ${ARG_REGISTRATION} ${ARG_SOURCES})
+    target_include_directories(${module_name} PRIVATE ${PROJECT_SOURCE_DIR})
+    foreach(dep quendrix_ado_kit quendrix_com quendrix_diagnostics quendrix_text)
+        target_include_directories(${module_name} PRIVATE
+            $<TARGET_PROPERTY:${dep},INTERFACE_INCLUDE_DIRECTORIES>)
+    endforeach()
+    target_link_libraries(${module_name} PRIVATE ${ARG_DEPS})
+    quendrix_warnings(${module_name})
+    set_target_properties(${module_name} PROPERTIES PREFIX "" OUTPUT_NAME ${module_name}
+        LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/app)
+    install(TARGETS ${module_name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/quendrix)
+    set_property(TARGET quendrix_ado APPEND PROPERTY QUENDRIX_MODULES ${ARG_MODULE})
+    set_property(GLOBAL APPEND PROPERTY QUENDRIX_MODULE_TARGETS ${module_name})
+endfunction()
+
+# A program that loads the engines built as modules instead of linking them. It exports
+# what the modules build on (the kit and below, whole) for them to find.
+function(quendrix_engine_modules program)
+    set_target_properties(${program} PROPERTIES QUENDRIX_ENGINE_MODULES ON ENABLE_EXPORTS ON)
+    set(whole)
+    foreach(lib quendrix_ado_kit quendrix_com quendrix_diagnostics quendrix_text)
+        list(APPEND whole $<TARGET_FILE:${lib}>)
+    endforeach()
+    target_link_options(${program} PRIVATE "LINKER:--as-needed" "LINKER:--whole-archive"
+        ${whole} "LINKER:--no-whole-archive")
+    # The module files the program looks for (platform/ado/EngineModules.cpp).
+    set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${program}_engine_modules.cpp)
+    file(GENERATE OUTPUT ${list_file} CONTENT
+        "extern \"C\" const char* QuendrixEngineModules() {\n    return \"$<JOIN:$<TARGET_PROPERTY:quendrix_ado,QUENDRIX_MODULES>,:>\";\n}\n")
+    target_sources(${program} PRIVATE ${list_file})
+    get_property(modules GLOBAL PROPERTY QUENDRIX_MODULE_TARGETS)
+    if(modules)
+        add_dependencies(${program} ${modules})
+    endif()
 endfunction()

@@ -4,7 +4,9 @@
 // "SELECT * FROM Video" in its streaming forms (single-row mode, a cursor fetched in
 // batches, and a cursor fetched with windows asked for ahead as the store asks). Each
 // variant runs in a child process of its own, so its peak memory is the child's peak
-// resident set. Needs the server of tools/with-postgres.
+// resident set; the variants take turns, five rounds, and the store's ratio to the
+// single-row loop is judged on the median of the rounds (exit status 1 when missed).
+// Needs the server of tools/with-postgres.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -115,8 +117,7 @@ struct Sink {
     }
 };
 
-long SingleRow() {
-    PGconn* conn = Connect();
+long SingleRow(PGconn* conn) {
     Sink sink;
     if (!PQsendQuery(conn, "SELECT * FROM Video") || !PQsetSingleRowMode(conn))
         std::exit(2);
@@ -125,13 +126,11 @@ long SingleRow() {
             sink.Row(result, 0);
         PQclear(result);
     }
-    PQfinish(conn);
     theChecksum = sink.checksum;
     return sink.rows;
 }
 
-long CursorBatches() {
-    PGconn* conn = Connect();
+long CursorBatches(PGconn* conn) {
     Sink sink;
     Exec(conn, "BEGIN");
     Exec(conn, "DECLARE rows NO SCROLL CURSOR FOR SELECT * FROM Video");
@@ -145,7 +144,6 @@ long CursorBatches() {
             break;
     }
     Exec(conn, "COMMIT");
-    PQfinish(conn);
     theChecksum = sink.checksum;
     return sink.rows;
 }
@@ -153,9 +151,8 @@ long CursorBatches() {
 // The same cursor read as the store reads it when no wait comes between steps: windows of
 // 1024 rows, two asked for ahead in pipeline mode. What this costs over single-row mode
 // is the server's: it keeps the answer of every FETCH whole before sending it.
-long CursorAhead() {
+long CursorAhead(PGconn* conn) {
     constexpr int kWindow = 1024;
-    PGconn* conn = Connect();
     Sink sink;
     Exec(conn, "BEGIN");
     Exec(conn, "DECLARE rows SCROLL CURSOR FOR SELECT * FROM Video");
@@ -198,7 +195,6 @@ long CursorAhead() {
     if (PQexitPipelineMode(conn) != 1)
         std::exit(2);
     Exec(conn, "COMMIT");
-    PQfinish(conn);
     theChecksum = sink.checksum;
     return sink.rows;
 }
@@ -224,7 +220,10 @@ long Store(bool waiting) {
     return rows;
 }
 
+// Both sides are timed from a connection already made to the rows all read: the store
+// connects while the program starts, so a libpq loop connects before its clock starts.
 int Child(const std::string& variant) {
+    PGconn* conn = variant.starts_with("libpq") ? Connect() : nullptr;
     const auto start = std::chrono::steady_clock::now();
     long rows = 0;
     if (variant == "store")
@@ -232,15 +231,17 @@ int Child(const std::string& variant) {
     else if (variant == "store-waiting")
         rows = Store(true);
     else if (variant == "libpq-single-row")
-        rows = SingleRow();
+        rows = SingleRow(conn);
     else if (variant == "libpq-cursor")
-        rows = CursorBatches();
+        rows = CursorBatches(conn);
     else if (variant == "libpq-cursor-ahead")
-        rows = CursorAhead();
+        rows = CursorAhead(conn);
     else
         return 2;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (conn != nullptr)
+        PQfinish(conn);
     std::printf("%ld %.6f %lld\n", rows, seconds, theChecksum);
     return 0;
 }
@@ -297,11 +298,14 @@ int main(int argc, char** argv) {
         sizes = {100000, 1000000};
     const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor",
                                                "store-waiting", "libpq-cursor-ahead"};
-    constexpr int kRepeats = 5;
+    // Every variant once per round, in turns, so each store run has a single-row run
+    // beside it; a ratio is taken within a round.
+    constexpr int kRounds = 5;
+    bool missed = false;
     for (long size : sizes) {
         Load(size);
-        std::vector<Measure> best(variants.size());
-        for (int repeat = 0; repeat < kRepeats; ++repeat) {
+        std::vector<std::vector<Measure>> runs(variants.size());
+        for (int round = 0; round < kRounds; ++round) {
             for (std::size_t v = 0; v < variants.size(); ++v) {
                 const Measure m = RunChild("/proc/self/exe", variants[v]);
                 if (m.rows != size) {
@@ -309,27 +313,45 @@ int main(int argc, char** argv) {
                                  size);
                     return 1;
                 }
-                if (repeat == 0 || m.seconds < best[v].seconds)
-                    best[v].seconds = m.seconds;
-                best[v].peakMiB = std::max(best[v].peakMiB, m.peakMiB);
+                runs[v].push_back(m);
             }
         }
-        std::printf("%ld movies (best of %d runs, peak resident memory of the process)\n", size,
-                    kRepeats);
+        const auto median = [](std::vector<double> values) {
+            std::sort(values.begin(), values.end());
+            return values[values.size() / 2];
+        };
+        std::printf("%ld movies (%d rounds in turns; medians; peak resident memory)\n", size,
+                    kRounds);
         for (std::size_t v = 0; v < variants.size(); ++v) {
-            std::printf("  %-18s %8.3f s  %8.1f MiB\n", variants[v].c_str(), best[v].seconds,
-                        best[v].peakMiB);
+            std::vector<double> seconds, peak;
+            for (const Measure& m : runs[v]) {
+                seconds.push_back(m.seconds);
+                peak.push_back(m.peakMiB);
+            }
+            std::printf("  %-18s %8.3f s  %8.1f MiB\n", variants[v].c_str(), median(seconds),
+                        median(peak));
         }
-        const std::size_t plain = best[1].seconds <= best[2].seconds ? 1 : 2;
-        std::printf("  store / %s: time ratio %.2f, memory %+.1f MiB\n", variants[plain].c_str(),
-                    best[0].seconds / best[plain].seconds, best[0].peakMiB - best[plain].peakMiB);
-        std::printf("  store-waiting / store: time ratio %.2f, memory %+.1f MiB\n",
-                    best[3].seconds / best[0].seconds, best[3].peakMiB - best[0].peakMiB);
-        std::printf("  libpq-cursor-ahead / %s: time ratio %.2f (the floor of a cursor)\n",
-                    variants[plain].c_str(), best[4].seconds / best[plain].seconds);
+        const auto line = [&](const char* what, std::size_t a, std::size_t b, double goal) {
+            std::vector<double> r;
+            for (int round = 0; round < kRounds; ++round)
+                r.push_back(runs[a][round].seconds / runs[b][round].seconds);
+            std::sort(r.begin(), r.end());
+            std::printf("  %-38s min/median/max %5.2f %5.2f %5.2f", what, r.front(),
+                        r[r.size() / 2], r.back());
+            if (goal > 0) {
+                const bool met = r[r.size() / 2] <= goal;
+                missed = missed || !met;
+                std::printf("  goal <= %.1f %s", goal, met ? "met" : "MISSED");
+            }
+            std::printf("\n");
+        };
+        line("store / libpq-single-row", 0, 1, 1.2);
+        line("store-waiting / store", 3, 0, 0);
+        line("libpq-cursor-ahead / libpq-single-row", 4, 1, 0);
     }
     PGconn* conn = Connect();
     Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");
     PQfinish(conn);
-    return 0;
+    std::printf("verdict: %s\n", missed ? "a goal was MISSED" : "every goal met");
+    return missed ? 1 : 0;
 }

@@ -1,14 +1,22 @@
-// The reference loops on libsqlite3 alone, each run in a process of its own so its peak
-// memory is its own:  store_bench_plain list|position DIR ROWS  prints "SECONDS COUNT".
+// The reference loops on libsqlite3 alone, each run in a process of its own so its memory
+// is its own:  store_bench_plain list|position|overview DIR ROWS  prints
+// "SECONDS COUNT PRIVATE_KIB".
+//   list      every column of every row, as wide text and numbers;
+//   position  stepping onto row ROWS-1;
+//   overview  the two columns a list shows, title and rating as "%.2f" text, kept in a
+//             std::vector<std::string> pair.
 
 #include <sqlite3.h>
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "bench/store/PrivateMemory.h"
 #include "platform/text/Utf8.h"
 
 namespace {
@@ -47,7 +55,21 @@ int main(int argc, char** argv) {
     if (sqlite3_prepare_v2(db, "SELECT * FROM Video", -1, &select, nullptr) != SQLITE_OK)
         return 1;
     long count = 0;
-    if (mode == "list") {
+    std::vector<std::string> titles, ratings;
+    if (mode == "overview") {
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* title = sqlite3_column_text(select, 0);
+            titles.emplace_back(title ? reinterpret_cast<const char*>(title) : "",
+                                static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+            char text[32];
+            const auto end =
+                std::to_chars(text, text + sizeof text, sqlite3_column_double(select, 4),
+                              std::chars_format::fixed, 2)
+                    .ptr;
+            ratings.emplace_back(text, end);
+            ++count;
+        }
+    } else if (mode == "list") {
         std::wstring title, desc;
         int hour = 0, minute = 0;
         float rating = 0;
@@ -68,8 +90,10 @@ int main(int argc, char** argv) {
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long privateKiB = bench::PrivateKiB();
+    g_sink = g_sink + titles.size() + ratings.size();
     sqlite3_finalize(select);
     sqlite3_close(db);
-    std::printf("%.6f %ld\n", seconds, count);
+    std::printf("%.6f %ld %ld\n", seconds, count, privateKiB);
     return 0;
 }

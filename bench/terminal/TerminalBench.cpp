@@ -1,10 +1,15 @@
 // The real program in a pseudo-terminal, timed from input to the finished frame:
 //   - a Down key on the Overview, with 1,000 and with 1,000,000 movies;
-//   - a switch back to the Overview tab (which lists the table anew), at both sizes;
-//   - process start to the first full frame with 10,000 movies, against
-//     `sqlite3 FILE 'SELECT * FROM Video' > /dev/null` on the same file.
-// A frame counts as finished when the screen read back shows it. Catalogues are built
-// once and kept under the build folder.
+//   - process start to the first full frame on an empty catalogue, against
+//     `sqlite3 FILE 'select 1'`;
+//   - with 100,000 and 1,000,000 movies: process start to the first full frame, against
+//     `sqlite3 FILE 'SELECT * FROM Video' > /dev/null`, and a switch back to the Overview
+//     tab (which lists the table anew), against sqlite3 writing the two columns the list
+//     shows.
+// The two sides of a comparison take turns (ABAB...); each prints min/median/max of its
+// ratios and a verdict on the median against its goal; a missed goal makes the exit
+// status 1. A frame counts as finished when the screen read back shows it. Catalogues
+// are built once and kept under the build folder.
 //   build/bench/bench/terminal/terminal_bench [--quick]
 
 #include <fcntl.h>
@@ -116,11 +121,13 @@ class App {
 
     // The Overview drawn whole (the key line at the bottom is drawn last), its first row
     // selected.
-    bool WaitForOverview(std::chrono::milliseconds timeout) {
+    bool WaitForOverview(std::chrono::milliseconds timeout, bool empty = false) {
         return S().WaitUntil(
             [&] {
                 if (!S().Find("Rating") || !S().Find("Ctrl+Q"))
                     return false;
+                if (empty)
+                    return true;
                 const auto first = Look(0), second = Look(1);
                 if (!first || !second || *first == *second)
                     return false;
@@ -176,17 +183,43 @@ double TimeCommand(std::vector<std::string> args) {
     return Ms(Clock::now() - start).count();
 }
 
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread SpreadOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
+}
+
+bool g_missed = false;
+
+void Verdict(const std::string& what, const std::vector<double>& a, const std::vector<double>& b,
+             double goal) {
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    const Spread ratio = SpreadOf(ratios);
+    const bool met = ratio.median <= goal;
+    g_missed = g_missed || !met;
+    std::printf(
+        "%-44s a %8.2f ms  b %8.2f ms  a/b min/median/max %5.2f %5.2f %5.2f  goal <= %.1f "
+        "%s\n",
+        what.c_str(), SpreadOf(a).median, SpreadOf(b).median, ratio.min, ratio.median, ratio.max,
+        goal, met ? "met" : "MISSED");
+    std::fflush(stdout);
+}
+
 // Answers the median Down time.
-double KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
+double KeyToFrame(long rows, int downs, const fs::path& home) {
     const fs::path catalogue = Catalogue(rows);
     App app(catalogue, home);
     if (!app.WaitForOverview(std::chrono::seconds(rows / 1000 + 30))) {
         throw std::runtime_error("no Overview with " + std::to_string(rows) + " rows:\n" +
                                  app.S().Text());
     }
-    Print("start to first frame, " + std::to_string(rows) + " movies",
-          Summarise({app.SinceStart().count()}));
-
     std::vector<double> down;
     for (int i = 1; i <= downs; ++i) {
         const auto start = Clock::now();
@@ -199,9 +232,17 @@ double KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
     }
     const Stats downStats = Summarise(down);
     Print("Down key to frame, " + std::to_string(rows) + " movies", downStats);
+    return downStats.median;
+}
 
-    std::vector<double> back;
-    for (int i = 0; i < switches; ++i) {
+// The switch back to the Overview, in turns with sqlite3 writing the list's two columns.
+void ReturnToOverview(long rows, int pairs, const fs::path& home) {
+    const fs::path catalogue = Catalogue(rows);
+    App app(catalogue, home);
+    if (!app.WaitForOverview(600s))
+        throw std::runtime_error("no Overview with " + std::to_string(rows) + " rows");
+    std::vector<double> back, plain;
+    for (int i = 0; i < pairs; ++i) {
         app.S().Send(e2e::keys::Alt('2'));
         if (!app.S().WaitForText("Next Movie", 600s))
             throw std::runtime_error("no View Movies page");
@@ -209,55 +250,59 @@ double KeyToFrame(long rows, int downs, int switches, const fs::path& home) {
         app.S().Send(e2e::keys::Alt('1'));
         // The View page also shows the title and "Rating": wait for it to be gone.
         const auto overview = [&] {
-            return !app.S().Find("Next Movie") && app.S().Find("Ctrl+Q") && app.Highlighted(downs);
+            return !app.S().Find("Next Movie") && app.S().Find("Ctrl+Q") && app.Highlighted(0);
         };
         if (!app.S().WaitUntil(overview, 600s)) {
             throw std::runtime_error("no Overview after the switch back:\n" + app.S().Text());
         }
         back.push_back(Ms(Clock::now() - start).count());
+        plain.push_back(TimeCommand({"sqlite3", (catalogue / "test.db").string(),
+                                     "SELECT sTitle, printf('%.2f', fRating) FROM Video"}));
     }
-    Print("tab switch to Overview to frame, " + std::to_string(rows) + " movies", Summarise(back));
-    return downStats.median;
+    Verdict("return to Overview / sqlite3 2 columns, " + std::to_string(rows), back, plain, 1.3);
 }
 
-void StartToFrame(long rows, int runs, const fs::path& home) {
+// Process start to the first full frame, in turns with sqlite3 running `query`.
+void StartToFrame(long rows, int pairs, const char* query, double goal, const fs::path& home) {
     const fs::path catalogue = Catalogue(rows);
     std::vector<double> start, plain;
-    for (int i = 0; i < runs; ++i) {
+    for (int i = 0; i < pairs; ++i) {
         {
             App app(catalogue, home);
-            if (!app.WaitForOverview(600s))
+            if (!app.WaitForOverview(600s, rows == 0))
                 throw std::runtime_error("no first frame:\n" + app.S().Text());
             start.push_back(app.SinceStart().count());
         }
-        plain.push_back(
-            TimeCommand({"sqlite3", (catalogue / "test.db").string(), "SELECT * FROM Video"}));
+        plain.push_back(TimeCommand({"sqlite3", (catalogue / "test.db").string(), query}));
     }
-    const Stats app = Summarise(start), tool = Summarise(plain);
-    Print("start to first full frame, " + std::to_string(rows) + " movies", app);
-    Print("sqlite3 FILE 'SELECT * FROM Video', " + std::to_string(rows), tool);
-    std::printf("%-44s %.2fx (goal: within 3x)\n", "start / sqlite3 (medians)",
-                app.median / tool.median);
+    Verdict("start to first frame / sqlite3, " + std::to_string(rows), start, plain, goal);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    const int pairs = quick ? 5 : 10;
     const fs::path home =
         fs::temp_directory_path() / ("quendrix-bench-" + std::to_string(::getpid()));
     try {
-        const double small = KeyToFrame(1000, quick ? 20 : 200, quick ? 3 : 10, home);
-        const double large =
-            KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, quick ? 2 : 5, home);
-        std::printf("%-44s %.2fx (goal: within 1.5x)\n", "Down key, large / 1000 movies (medians)",
-                    large / small);
-        StartToFrame(10000, quick ? 3 : 10, home);
+        const double small = KeyToFrame(1000, quick ? 20 : 200, home);
+        const double large = KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, home);
+        const bool met = large / small <= 1.5;
+        g_missed = g_missed || !met;
+        std::printf("%-44s %.2fx goal <= 1.5 %s\n", "Down key, large / 1000 movies (medians)",
+                    large / small, met ? "met" : "MISSED");
+        StartToFrame(0, pairs, "select 1", 1.5, home);
+        for (long rows : {100000L, 1000000L}) {
+            StartToFrame(rows, quick ? 5 : 7, "SELECT * FROM Video", 1.5, home);
+            ReturnToOverview(rows, quick ? 5 : 7, home);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "terminal_bench: %s\n", e.what());
         fs::remove_all(home);
         return 1;
     }
     fs::remove_all(home);
-    return 0;
+    std::printf("verdict: %s\n", g_missed ? "a goal was MISSED" : "every goal met");
+    return g_missed ? 1 : 0;
 }

@@ -3,8 +3,10 @@
 // imported by `quendrix import` and by sqlite3's `.import` (psql's `\copy ... FROM` on
 // PostgreSQL), and 1,000,000 rows exported by `quendrix export` and by `sqlite3 -csv`
 // (`\copy ... TO`). Peak memory is also shown for a tenth of the rows: flat memory means
-// the two are about the same. PostgreSQL runs when tools/with-postgres set
-// QUENDRIX_TEST_PG_SERVER.
+// the two are about the same. The two sides take turns, five pairs (each import into a
+// fresh catalogue), and each comparison prints min/median/max of the pairs' time ratios
+// and a verdict on the median against its goal; a missed goal makes the exit status 1.
+// PostgreSQL runs when tools/with-postgres set QUENDRIX_TEST_PG_SERVER.
 //
 // Usage: transfer_bench [import rows] [export rows]
 
@@ -14,10 +16,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -97,13 +101,49 @@ void WriteCsv(const fs::path& file, long rows) {
     std::fclose(out);
 }
 
-void Report(const char* what, long rows, const char* ours, Measure mine, Measure small,
-            const char* theirs, Measure tool, double goal) {
+constexpr int kPairs = 5;
+bool g_missed = false;
+
+// `kPairs` runs of each side in turns; `fresh` readies pair i's targets first.
+struct Pairs {
+    std::vector<Measure> mine, tool;
+};
+Pairs InTurns(const std::function<void(int)>& fresh, const std::function<Measure(int)>& mine,
+              const std::function<Measure(int)>& tool) {
+    Pairs pairs;
+    for (int i = 0; i < kPairs; ++i) {
+        fresh(i);
+        pairs.mine.push_back(mine(i));
+        pairs.tool.push_back(tool(i));
+    }
+    return pairs;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void Report(const char* what, long rows, const char* ours, const Pairs& pairs, Measure small,
+            const char* theirs, double goal) {
+    std::vector<double> ratios, mine, tool, minePeak, toolPeak;
+    for (int i = 0; i < kPairs; ++i) {
+        ratios.push_back(pairs.mine[i].seconds / pairs.tool[i].seconds);
+        mine.push_back(pairs.mine[i].seconds);
+        tool.push_back(pairs.tool[i].seconds);
+        minePeak.push_back(pairs.mine[i].peakKb / 1024.0);
+        toolPeak.push_back(pairs.tool[i].peakKb / 1024.0);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    const double median = Median(ratios);
+    const bool met = median <= goal;
+    g_missed = g_missed || !met;
     std::printf(
         "%-7s %8ld rows  %-16s %7.2f s %7.1f MB (%ld rows: %.1f MB)  |  %-22s %7.2f s "
-        "%7.1f MB  |  %.2fx (goal %.1fx)\n",
-        what, rows, ours, mine.seconds, mine.peakKb / 1024.0, rows / 10, small.peakKb / 1024.0,
-        theirs, tool.seconds, tool.peakKb / 1024.0, mine.seconds / tool.seconds, goal);
+        "%7.1f MB  |  ratio min/median/max %.2f %.2f %.2f, goal <= %.1f %s\n",
+        what, rows, ours, Median(mine), Median(minePeak), rows / 10, small.peakKb / 1024.0, theirs,
+        Median(tool), Median(toolPeak), ratios.front(), median, ratios.back(), goal,
+        met ? "met" : "MISSED");
     std::fflush(stdout);
 }
 
@@ -122,12 +162,23 @@ void Sqlite(const fs::path& dir, long importRows, long exportRows) {
             {"QUENDRIX_SERVER", "sqlite:" + (dir / name).string()},
             {"XDG_STATE_HOME", (dir / "state").string()}};
     };
-    const Measure mine = RunChild({Quendrix(), "import", csv.string()}, quendrix("a"));
+    const auto name = [](const char* side, int i) { return side + std::to_string(i); };
+    const Pairs imports = InTurns(
+        [&](int i) {
+            fs::remove_all(dir / name("a", i));
+            fs::remove(dir / (name("tool", i) + ".db"));
+        },
+        [&](int i) {
+            return RunChild({Quendrix(), "import", csv.string()}, quendrix(name("a", i)));
+        },
+        [&](int i) {
+            return RunChild(
+                {"sqlite3", (dir / (name("tool", i) + ".db")).string(), std::string(kCreate),
+                 ".import --csv --skip 1 " + csv.string() + " Video"},
+                {});
+        });
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, quendrix("b"));
-    const Measure tool = RunChild({"sqlite3", (dir / "tool.db").string(), std::string(kCreate),
-                                   ".import --csv --skip 1 " + csv.string() + " Video"},
-                                  {});
-    Report("import", importRows, "quendrix import", mine, mineSmall, "sqlite3 .import", tool, 2.0);
+    Report("import", importRows, "quendrix import", imports, mineSmall, "sqlite3 .import", 2.0);
 
     const std::string fill = std::string(kCreate) +
                              "; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
@@ -143,12 +194,18 @@ void Sqlite(const fs::path& dir, long importRows, long exportRows) {
     tenth.replace(tenth.find(std::to_string(exportRows)), std::to_string(exportRows).size(),
                   std::to_string(exportRows / 10));
     RunChild({"sqlite3", (dir / "tenth" / "test.db").string(), tenth}, {});
-    const Measure out = RunChild({Quendrix(), "export"}, quendrix("big"));
+    const Pairs exports =
+        InTurns([](int) {},
+                [&](int) {
+                    return RunChild({Quendrix(), "export"}, quendrix("big"));
+                },
+                [&](int) {
+                    return RunChild({"sqlite3", "-csv", "-header",
+                                     (dir / "big" / "test.db").string(), "SELECT * FROM Video"},
+                                    {});
+                });
     const Measure outSmall = RunChild({Quendrix(), "export"}, quendrix("tenth"));
-    const Measure toolOut = RunChild(
-        {"sqlite3", "-csv", "-header", (dir / "big" / "test.db").string(), "SELECT * FROM Video"},
-        {});
-    Report("export", exportRows, "quendrix export", out, outSmall, "sqlite3 -csv", toolOut, 1.5);
+    Report("export", exportRows, "quendrix export", exports, outSmall, "sqlite3 -csv", 1.5);
 }
 
 void Postgres(const fs::path& dir, long importRows, long exportRows) {
@@ -180,16 +237,24 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
     };
     const fs::path csv = dir / "import.csv";
     const fs::path small = dir / "small.csv";
-    const Measure mine = RunChild({Quendrix(), "import", csv.string()}, schema("bench_a"));
+    std::map<std::string, std::string> mineEnv, toolEnv;
+    const Pairs imports = InTurns(
+        [&](int) {
+            mineEnv = schema("bench_a");
+            toolEnv = schema("bench_c");
+            RunChild({"psql", "-q", "-c", kCreate}, toolEnv);
+        },
+        [&](int) {
+            return RunChild({Quendrix(), "import", csv.string()}, mineEnv);
+        },
+        [&](int) {
+            return RunChild(
+                {"psql", "-q", "-c",
+                 "\\copy Video FROM '" + csv.string() + "' WITH (FORMAT csv, HEADER true)"},
+                toolEnv);
+        });
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, schema("bench_b"));
-    const auto tool = schema("bench_c");
-    RunChild({"psql", "-q", "-c", kCreate}, tool);
-    const Measure copyIn =
-        RunChild({"psql", "-q", "-c",
-                  "\\copy Video FROM '" + csv.string() + "' WITH (FORMAT csv, HEADER true)"},
-                 tool);
-    Report("import", importRows, "quendrix import", mine, mineSmall, "psql \\copy FROM", copyIn,
-           2.0);
+    Report("import", importRows, "quendrix import", imports, mineSmall, "psql \\copy FROM", 2.0);
 
     auto fill = [&](const std::string& name, long rows) {
         auto env = schema(name);
@@ -204,11 +269,17 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
     };
     const auto big = fill("bench_big", exportRows);
     const auto tenth = fill("bench_tenth", exportRows / 10);
-    const Measure out = RunChild({Quendrix(), "export"}, big);
+    const Pairs exports = InTurns(
+        [](int) {},
+        [&](int) {
+            return RunChild({Quendrix(), "export"}, big);
+        },
+        [&](int) {
+            return RunChild(
+                {"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
+        });
     const Measure outSmall = RunChild({Quendrix(), "export"}, tenth);
-    const Measure copyOut = RunChild(
-        {"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
-    Report("export", exportRows, "quendrix export", out, outSmall, "psql \\copy TO", copyOut, 1.5);
+    Report("export", exportRows, "quendrix export", exports, outSmall, "psql \\copy TO", 1.5);
     for (const char* name : {"bench_a", "bench_b", "bench_c", "bench_big", "bench_tenth"})
         RunChild({"psql", "-q", "-c", std::string("DROP SCHEMA ") + name + " CASCADE"}, psqlEnv);
 }
@@ -226,5 +297,6 @@ int main(int argc, char** argv) {
     std::printf("PostgreSQL\n");
     Postgres(dir, importRows, exportRows);
     fs::remove_all(dir);
-    return 0;
+    std::printf("verdict: %s\n", g_missed ? "a goal was MISSED" : "every goal met");
+    return g_missed ? 1 : 0;
 }

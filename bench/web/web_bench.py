@@ -23,9 +23,16 @@ add landed once).
    and the bytes the web client received per character typed (goal: under 1 KiB). The
    emulator is Python, slower than a real terminal's; its share of each terminal key is
    timed apart and the ratio is given against the terminal's time without it as well.
-2. With QUENDRIX_TEST_PG_SERVER/USER/PASSWORD (tools/with-postgres): that many sessions
+2. A session's start, from the WebSocket opened to the Overview drawn on an empty
+   catalogue, in turns with `sqlite3 FILE 'select 1'` (goal: within 1.5x).
+3. Sessions at scale: 16 sessions at once on one SQLite catalogue of 1,000, 100,000 and
+   1,000,000 movies; the unique (private) memory of each session's program (goal at
+   100,000: at most 24 MiB), and the server's own private memory before the sessions and
+   after they ended (goal: flat, at most 4 MiB more).
+4. With QUENDRIX_TEST_PG_SERVER/USER/PASSWORD (tools/with-postgres): that many sessions
    add movies at once on one PostgreSQL catalogue; every add must land exactly once.
-   The resident memory of each session's program is read from /proc meanwhile.
+   The private memory of each session's program is read from /proc meanwhile.
+Every goal prints a verdict; a missed one makes the exit status 1.
 """
 import argparse
 import base64
@@ -42,6 +49,7 @@ import sqlite3
 import statistics
 import struct
 import subprocess
+import sys
 import tempfile
 import termios
 import threading
@@ -258,21 +266,37 @@ def summary(times):
     return statistics.median(times), times[min(len(times) - 1, int(len(times) * 0.9))]
 
 
+MISSED = []
+
+
+def verdict(what, met):
+    """Notes a goal's verdict for the exit status; answers its word."""
+    if not met:
+        MISSED.append(what)
+    return "met" if met else "MISSED"
+
+
+def spread(values):
+    values = sorted(values)
+    return values[0], statistics.median(values), values[-1]
+
+
 def report(what, web, term, emulating):
     wm, wp = summary(web)
     tm, tp = summary(term)
     # The terminal program's own part: what the emulator in this script took, left out.
     own_m, own_p = summary([t - e for t, e in zip(term, emulating)])
 
-    def ratio(m, p):
+    def ratio(m, p, judged):
+        met = wm / m <= 2 and wp / p <= 2
         return "%.2fx median, %.2fx p90: %s" % (
-            wm / m, wp / p, "met" if wm / m <= 2 and wp / p <= 2 else "MISSED")
+            wm / m, wp / p, verdict(what, met) if judged else ("met" if met else "missed"))
 
     print("%s\n    web      median %6.2f ms, p90 %6.2f ms\n"
           "    terminal median %6.2f ms, p90 %6.2f ms; without the emulator reading the output "
           "median %.2f ms, p90 %.2f ms\n"
           "    web/terminal %s (goal: within 2x); against the terminal without its emulator %s"
-          % (what, wm, wp, tm, tp, own_m, own_p, ratio(tm, tp), ratio(own_m, own_p)))
+          % (what, wm, wp, tm, tp, own_m, own_p, ratio(tm, tp, True), ratio(own_m, own_p, False)))
 
 
 def timed(send, wait):
@@ -345,19 +369,120 @@ def key_to_screen(binary, keys):
             report("  character into Add Movie", web_char, term_char, char_emulating)
             mean = statistics.mean(sizes)
             print("  web bytes received per character typed: mean %.0f, max %d: %s (goal: under "
-                  "1 KiB)" % (mean, max(sizes), "met" if max(sizes) < 1024 else "MISSED"))
+                  "1 KiB)" % (mean, max(sizes), verdict("bytes per character", max(sizes) < 1024)))
         finally:
             term.close()
             proc.terminate()
             proc.wait()
 
 
-def rss_kib(pid):
-    with open("/proc/%d/status" % pid) as f:
-        for line in f:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1])
-    return 0
+def private_kib(pid):
+    """The memory the process has to itself, without the shared libraries it maps."""
+    total = 0
+    try:
+        with open("/proc/%d/smaps_rollup" % pid) as f:
+            for line in f:
+                if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                    total += int(line.split()[1])
+    except OSError:
+        pass
+    return total
+
+
+def make_catalogue(folder, rows):
+    """<folder>/test.db with `rows` movies, made once."""
+    path = os.path.join(folder, "test.db")
+    if os.path.exists(path):
+        return
+    os.makedirs(folder, exist_ok=True)
+    partial = path + ".part"
+    if os.path.exists(partial):
+        os.remove(partial)
+    with sqlite3.connect(partial) as db:
+        db.execute("CREATE TABLE Video (sTitle nvarchar(255), sDesc ntext, nHour int, "
+                   "nMinute int, fRating float)")
+        db.executemany("INSERT INTO Video VALUES (?, 'A description of a film', 1, 30, ?)",
+                       ((title(i), (i % 21) / 2) for i in range(rows)))
+    os.rename(partial, path)
+
+
+def time_command(argv):
+    start = time.perf_counter()
+    subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - start) * 1000
+
+
+def session_start(binary, pairs):
+    with tempfile.TemporaryDirectory() as base:
+        data = os.path.join(base, "data")
+        make_catalogue(data, 0)
+        env = catalogue_env(base)
+        env["QUENDRIX_SERVER"] = "sqlite:" + data
+        proc, port, token = start_server(binary, env)
+        starts, plain = [], []
+        try:
+            for _ in range(pairs):
+                start = time.perf_counter()
+                c = Client(port, token)
+                c.until(lambda: c.find("list") is not None and c.find("tabs") is not None,
+                        "the Overview")
+                starts.append((time.perf_counter() - start) * 1000)
+                c.sock.close()
+                plain.append(time_command(["sqlite3", os.path.join(data, "test.db"), "select 1"]))
+                # The session ends with its socket; the next one starts on a quiet server.
+                deadline = time.monotonic() + 10
+                while children(proc.pid) and time.monotonic() < deadline:
+                    time.sleep(0.02)
+        finally:
+            proc.terminate()
+            proc.wait()
+    low, mid, high = spread([a / b for a, b in zip(starts, plain)])
+    print("session start to the Overview, empty catalogue, against sqlite3 'select 1', %d pairs "
+          "in turns:\n    session median %.2f ms, sqlite3 median %.2f ms; ratio min/median/max "
+          "%.2f %.2f %.2f (goal: within 1.5x): %s" % (
+              pairs, statistics.median(starts), statistics.median(plain), low, mid, high,
+              verdict("session start", mid <= 1.5)))
+
+
+def sessions_at_scale(binary, cache, sizes, sessions):
+    print("%d sessions at once on one SQLite catalogue (private memory of each session's "
+          "program; the server's own before and after):" % sessions)
+    for rows in sizes:
+        data = os.path.join(cache, "movies-%d" % rows)
+        make_catalogue(data, rows)
+        with tempfile.TemporaryDirectory() as base:
+            env = catalogue_env(base)
+            env["QUENDRIX_SERVER"] = "sqlite:" + data
+            proc, port, token = start_server(binary, env, ["--max-sessions=%d" % sessions])
+            try:
+                time.sleep(0.2)
+                server_before = private_kib(proc.pid)
+                clients = [Client(port, token) for _ in range(sessions)]
+                for c in clients:
+                    c.until(lambda: web_selected(c, 0), "the Overview")
+                unique = [private_kib(p) for p in children(proc.pid)]
+                server_during = private_kib(proc.pid)
+                for c in clients:
+                    c.sock.close()
+                deadline = time.monotonic() + 30
+                while children(proc.pid) and time.monotonic() < deadline:
+                    time.sleep(0.05)
+                time.sleep(0.2)
+                server_after = private_kib(proc.pid)
+            finally:
+                proc.terminate()
+                proc.wait()
+        mib = [u / 1024 for u in unique]
+        line = ("  %8d movies: per session min/median/max %.1f %.1f %.1f MiB (%d programs); "
+                "server %.1f MiB before, %.1f during, %.1f after" % (
+                    rows, min(mib), statistics.median(mib), max(mib), len(mib),
+                    server_before / 1024, server_during / 1024, server_after / 1024))
+        if rows == 100000:
+            line += "; per session <= 24 MiB: %s" % verdict(
+                "memory per session", statistics.median(mib) <= 24)
+        line += "; server flat (<= 4 MiB more after): %s" % verdict(
+            "server memory at %d" % rows, server_after - server_before <= 4096)
+        print(line)
 
 
 def children(pid):
@@ -402,7 +527,7 @@ def many_sessions(binary, sessions, adds):
             for t in threads:
                 t.join()
             elapsed = time.perf_counter() - start
-            rss = [rss_kib(p) for p in children(proc.pid)]
+            rss = [private_kib(p) for p in children(proc.pid)]
         finally:
             proc.terminate()
             proc.wait()
@@ -415,7 +540,7 @@ def many_sessions(binary, sessions, adds):
               "%d expected) in %.1f s; %s" % (sessions, adds, len(rows), len(set(rows)), expected,
                                              elapsed, "; ".join(errors) or "no errors"))
         if rss:
-            print("resident memory per session: median %.1f MiB, max %.1f MiB (%d programs)" % (
+            print("private memory per session: median %.1f MiB, max %.1f MiB (%d programs)" % (
                 statistics.median(rss) / 1024, max(rss) / 1024, len(rss)))
         if len(rows) != expected or len(set(rows)) != expected or errors:
             raise SystemExit("not every add landed exactly once")
@@ -427,9 +552,18 @@ if __name__ == "__main__":
     parser.add_argument("--keys", type=int, default=200)
     parser.add_argument("--sessions", type=int, default=32)
     parser.add_argument("--adds", type=int, default=5)
+    parser.add_argument("--starts", type=int, default=10, help="pairs of session starts (>= 5)")
+    parser.add_argument("--scale", default="1000,100000,1000000",
+                        help="catalogue sizes for the 16 sessions")
+    parser.add_argument("--cache", default=os.path.join(tempfile.gettempdir(), "quendrix-web-bench"),
+                        help="where the large catalogues are kept between runs")
     args = parser.parse_args()
     key_to_screen(args.binary, args.keys)
+    session_start(args.binary, max(5, args.starts))
+    sessions_at_scale(args.binary, args.cache, [int(n) for n in args.scale.split(",") if n], 16)
     if os.environ.get("QUENDRIX_TEST_PG_SERVER"):
         many_sessions(args.binary, args.sessions, args.adds)
     else:
         print("(no PostgreSQL: run under tools/with-postgres for the 32-session figures)")
+    print("verdict: " + ("MISSED: " + ", ".join(MISSED) if MISSED else "every goal met"))
+    sys.exit(1 if MISSED else 0)

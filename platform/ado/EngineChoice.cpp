@@ -1,5 +1,6 @@
 #include "platform/ado/EngineChoice.h"
 
+#include "platform/ado/EngineModules.h"
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/text/AsciiCase.h"
@@ -7,9 +8,10 @@
 
 namespace ado {
 
-HRESULT ChooseEngine(std::wstring_view server, std::unique_ptr<Engine>& engine) {
-    engine.reset();
-    std::wstring_view location = server;
+namespace {
+
+EngineFactory FactoryFor(std::wstring_view server, std::wstring_view& location) {
+    location = server;
     EngineFactory factory;
     if (server.empty() || text::AsciiLower(server) == kLocalServer) {
         location = {};
@@ -21,6 +23,25 @@ HRESULT ChooseEngine(std::wstring_view server, std::unique_ptr<Engine>& engine) 
     }
     if (!factory && !server.empty() && text::AsciiLower(server) != kLocalServer)
         factory = RegisteredEngine(kAnyServer);
+    return factory;
+}
+
+}  // namespace
+
+HRESULT ChooseEngine(std::wstring_view server, std::unique_ptr<Engine>& engine) {
+    engine.reset();
+    std::wstring_view location;
+    EngineFactory factory = FactoryFor(server, location);
+    if (!factory) {
+        // The engines not linked in register as their modules load.
+        std::string whyNot;
+        if (!LoadEngineModules(whyNot)) {
+            com::SetErrorInfo(ADO_E_PROVIDERNOTFOUND, "the server '" + text::ToUtf8(server) +
+                                                          "' needs an engine: " + whyNot);
+            return ADO_E_PROVIDERNOTFOUND;
+        }
+        factory = FactoryFor(server, location);
+    }
     if (!factory) {
         com::SetErrorInfo(ADO_E_PROVIDERNOTFOUND,
                           "no engine serves the server '" + text::ToUtf8(server) + "'");

@@ -2,8 +2,12 @@
 
 #include <locale.h>
 #include <clocale>
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
+#include <cstring>
 #include <cwchar>
+#include <limits>
 
 #include "platform/diagnostics/Log.h"
 
@@ -56,6 +60,77 @@ std::wstring ToLibraryFormat(const wchar_t* format) {
     return out;
 }
 
+// "%.Nf" with one digit N: how the lists write ratings, once per row. Answers the digits
+// or 0 for any other format.
+int FixedPrecision(const wchar_t* format) {
+    if (format[0] == L'%' && format[1] == L'.' && format[2] >= L'0' && format[2] <= L'9' &&
+        format[3] == L'f' && format[4] == L'\0') {
+        return format[2] - L'0' + 1;
+    }
+    return 0;
+}
+
+// The same text as printf's %.Nf in the C locale, without a general formatter: the
+// exact binary value m * 2^e, scaled by 10^N in 128-bit integers, rounded to nearest with
+// ties to even (as printf rounds the exact value). False for values it leaves to printf:
+// not finite, subnormal, under 2^-67 or from 2^93 up (past what the integers hold).
+bool FormatFixed(double value, int digits, std::wstring& out) {
+    if (!std::isfinite(value))
+        return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    const std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    // value = significand * 2^shift; subnormals have no hidden bit.
+    const auto significand = static_cast<unsigned __int128>(
+        biased != 0 ? mantissa | (std::uint64_t{1} << 52) : mantissa);
+    const int shift = (biased != 0 ? biased : 1) - 1075;
+    unsigned __int128 scale = 1;
+    for (int i = 0; i < digits; ++i)
+        scale *= 10;
+    unsigned __int128 whole = 0;
+    if (significand == 0) {
+        whole = 0;
+    } else if (shift >= 0) {
+        if (shift > 40)
+            return false;
+        whole = (significand << shift) * scale;
+    } else if (-shift < 120) {
+        const unsigned __int128 scaled = significand * scale;
+        const int down = -shift;
+        whole = scaled >> down;
+        const unsigned __int128 rest = scaled & ((static_cast<unsigned __int128>(1) << down) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (down - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0))
+            ++whole;
+    } else {
+        return false;
+    }
+    wchar_t text[64];
+    wchar_t* end = text + std::size(text);
+    wchar_t* at = end;
+    // Most texts fit 64 bits, whose division by ten is a multiplication.
+    int written = 0;
+    const auto put = [&](auto& number) {
+        for (; number != 0 || written <= digits; ++written) {
+            if (written == digits && digits > 0)
+                *--at = L'.';
+            *--at = static_cast<wchar_t>(L'0' + static_cast<int>(number % 10));
+            number /= 10;
+        }
+    };
+    if (whole <= std::numeric_limits<std::uint64_t>::max()) {
+        auto small = static_cast<std::uint64_t>(whole);
+        put(small);
+    } else {
+        put(whole);
+    }
+    if (std::signbit(value))
+        *--at = L'-';
+    out.assign(at, end);
+    return true;
+}
+
 locale_t CLocale() {
     static locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     return c;
@@ -64,6 +139,14 @@ locale_t CLocale() {
 }  // namespace
 
 void CString::Format(const wchar_t* format, ...) {
+    if (const int fixed = format ? FixedPrecision(format) : 0) {
+        va_list args;
+        va_start(args, format);
+        const double value = va_arg(args, double);
+        va_end(args);
+        if (FormatFixed(value, fixed - 1, m_text))
+            return;
+    }
     const std::wstring libraryFormat = ToLibraryFormat(format ? format : L"");
     const locale_t previous = uselocale(CLocale());
     std::wstring buffer(256, L'\0');

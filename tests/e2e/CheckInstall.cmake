@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix and checks what lands there.
-# cmake -DBUILD=<build dir> -DPREFIX=<empty dir> -P CheckInstall.cmake
+# cmake -DBUILD=<build dir> -DPREFIX=<empty dir> -DLIBDIR=<CMAKE_INSTALL_LIBDIR> -P CheckInstall.cmake
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
                 RESULT_VARIABLE result OUTPUT_QUIET)
@@ -7,9 +7,34 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 foreach(file bin/quendrix libexec/quendrix/quendrix-web share/man/man1/quendrix.1 share/applications/quendrix.desktop
-        share/icons/hicolor/16x16/apps/quendrix.png share/icons/hicolor/32x32/apps/quendrix.png)
+        share/icons/hicolor/16x16/apps/quendrix.png share/icons/hicolor/32x32/apps/quendrix.png
+        ${LIBDIR}/quendrix/quendrix-postgres.so)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "not installed: ${file}")
+    endif()
+endforeach()
+
+# A server value loads the PostgreSQL engine from the install's library folder (port 1
+# refuses the connection, which is all this needs); a copy of the program without it
+# says in its log which module is missing.
+file(COPY ${PREFIX}/bin/quendrix DESTINATION ${PREFIX}/alone/bin)
+foreach(program bin/quendrix alone/bin/quendrix)
+    string(REPLACE "/" "-" name ${program})
+    set(state ${PREFIX}/state-${name})
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env QUENDRIX_SERVER=postgresql://127.0.0.1:1
+                            XDG_STATE_HOME=${state} XDG_CONFIG_HOME=${PREFIX}/config
+                            XDG_DATA_HOME=${PREFIX}/data ${PREFIX}/${program} export
+                    RESULT_VARIABLE result OUTPUT_QUIET ERROR_QUIET)
+    file(READ ${state}/quendrix/diagnostics.log log)
+    if(program STREQUAL "bin/quendrix")
+        set(expected "loaded the engine module ${PREFIX}/${LIBDIR}/quendrix/quendrix-postgres.so")
+    else()
+        set(expected "the engine module quendrix-postgres.so is missing")
+    endif()
+    string(FIND "${log}" "${expected}" at)
+    if(result EQUAL 0 OR at EQUAL -1)
+        message(FATAL_ERROR "${program} with a PostgreSQL server (exit ${result}) did not log "
+                            "'${expected}':\n${log}")
     endif()
 endforeach()
 file(READ ${PREFIX}/share/applications/quendrix.desktop entry)

@@ -48,7 +48,7 @@ bool ListViewModel::SetItemText(int item, int subItem, std::wstring_view text) {
     return true;
 }
 
-std::wstring_view ListViewModel::ItemText(int item, int subItem) const {
+std::wstring ListViewModel::ItemText(int item, int subItem) const {
     if (item < 0 || subItem < 0 || subItem >= static_cast<int>(m_texts.size()))
         return {};
     return m_texts[static_cast<std::size_t>(subItem)].At(static_cast<std::size_t>(item));

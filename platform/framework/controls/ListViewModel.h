@@ -50,7 +50,7 @@ class ListViewModel {
     // Answers the new row's index (past the end means at the end), or -1.
     int InsertItem(int item, std::wstring_view text);
     bool SetItemText(int item, int subItem, std::wstring_view text);
-    std::wstring_view ItemText(int item, int subItem) const;
+    std::wstring ItemText(int item, int subItem) const;
     int ItemCount() const { return static_cast<int>(m_texts.front().Size()); }
     // Empties the list: no selection, no focus, no mark. Reports no changes.
     bool DeleteAllItems();

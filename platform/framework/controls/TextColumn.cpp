@@ -1,12 +1,83 @@
 #include "platform/framework/controls/TextColumn.h"
 
-namespace afx::controls {
+#include <bit>
+#include <cstring>
 
-std::wstring_view TextColumn::At(std::size_t row) const {
+namespace afx::controls {
+namespace {
+
+static_assert(sizeof(wchar_t) == sizeof(std::uint32_t), "the code holds 32-bit characters");
+
+// Seven bits a byte, low bits first; a set top bit means more bytes follow. Any 32-bit
+// value fits in five bytes. Appended to `out` a chunk at a time through a buffer that
+// holds a whole chunk, so a character costs no check of anyone's room.
+void Encode(std::wstring_view text, std::string& out) {
+    constexpr std::size_t kChunk = 128;
+    char buffer[kChunk * 5];
+    for (std::size_t start = 0; start < text.size(); start += kChunk) {
+        const std::wstring_view chunk = text.substr(start, kChunk);
+        char* at = buffer;
+        for (std::size_t i = 0; i < chunk.size();) {
+            // Four ASCII characters at a time (most of any title), one byte each.
+            std::uint64_t low = 0, high = 0;
+            if (i + 4 <= chunk.size()) {
+                std::memcpy(&low, chunk.data() + i, sizeof low);
+                std::memcpy(&high, chunk.data() + i + 2, sizeof high);
+                if (((low | high) & 0xFFFFFF80FFFFFF80U) == 0) {
+                    at[0] = static_cast<char>(low);
+                    at[1] = static_cast<char>(low >> 32);
+                    at[2] = static_cast<char>(high);
+                    at[3] = static_cast<char>(high >> 32);
+                    at += 4;
+                    i += 4;
+                    continue;
+                }
+            }
+            // Every bit of the wchar_t, sign and all, so that any value reads back.
+            auto value = std::bit_cast<std::uint32_t>(chunk[i++]);
+            while (value >= 0x80) {
+                *at++ = static_cast<char>((value & 0x7F) | 0x80);
+                value >>= 7;
+            }
+            *at++ = static_cast<char>(value);
+        }
+        out.append(buffer, static_cast<std::size_t>(at - buffer));
+    }
+}
+
+// The start of `code` that ends between characters and is at most `limit` bytes long.
+std::size_t WholeCharacters(std::string_view code, std::size_t limit) {
+    if (code.size() <= limit)
+        return code.size();
+    std::size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(code[end - 1]) & 0x80) != 0)
+        --end;
+    return end;
+}
+
+}  // namespace
+
+std::wstring TextColumn::At(std::size_t row) const {
     if (row >= m_spans.size())
         return {};
     const Span& span = m_spans[row];
-    return std::wstring_view(m_pool).substr(span.offset, span.length);
+    const std::string_view code = std::string_view(m_pool).substr(span.offset, span.length);
+    std::wstring text;
+    text.reserve(code.size());
+    std::uint32_t value = 0;
+    int shift = 0;
+    for (char byte : code) {
+        const auto bits = static_cast<unsigned char>(byte);
+        value |= static_cast<std::uint32_t>(bits & 0x7F) << shift;
+        if (bits & 0x80) {
+            shift += 7;
+            continue;
+        }
+        text += static_cast<wchar_t>(value);
+        value = 0;
+        shift = 0;
+    }
+    return text;
 }
 
 void TextColumn::Set(std::size_t row, std::wstring_view text) {
@@ -14,14 +85,27 @@ void TextColumn::Set(std::size_t row, std::wstring_view text) {
         m_spans.resize(row + 1);
     Span& span = m_spans[row];
     m_live -= span.length;
-    if (text.size() <= span.length) {
-        m_pool.replace(span.offset, text.size(), text);
+    if (span.length == 0) {
+        // A new row's text (the common case: a list being filled) goes straight to the end.
+        const std::size_t start = m_pool.size();
+        Encode(text, m_pool);
+        const std::size_t size = WholeCharacters(std::string_view(m_pool).substr(start), kMaxBytes);
+        m_pool.resize(start + size);
+        span.offset = start;
+        span.length = size;
     } else {
-        span.offset = m_pool.size();
-        m_pool.append(text);
+        m_scratch.clear();
+        Encode(text, m_scratch);
+        const std::size_t size = WholeCharacters(m_scratch, kMaxBytes);
+        if (size <= span.length) {
+            m_pool.replace(span.offset, size, m_scratch, 0, size);
+        } else {
+            span.offset = m_pool.size();
+            m_pool.append(m_scratch, 0, size);
+        }
+        span.length = size;
     }
-    span.length = text.size();
-    m_live += text.size();
+    m_live += span.length;
     CompactIfWasteful();
 }
 
@@ -38,12 +122,12 @@ void TextColumn::Clear() {
 }
 
 void TextColumn::CompactIfWasteful() {
-    // Rewritten texts leave their old characters behind; copying the live ones out
-    // once the waste outgrows them keeps every change amortised constant.
+    // Rewritten texts leave their old bytes behind; copying the live ones out once the
+    // waste outgrows them keeps every change amortised constant.
     const std::size_t waste = m_pool.size() - m_live;
     if (waste <= m_live + 4096)
         return;
-    std::wstring pool;
+    std::string pool;
     pool.reserve(m_live);
     for (Span& span : m_spans) {
         const std::size_t offset = pool.size();

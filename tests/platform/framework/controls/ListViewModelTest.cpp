@@ -232,6 +232,39 @@ TEST(ListViewModel, RewrittenTextsKeepTheirValues) {
     }
 }
 
+TEST(ListViewModel, TextsReadBackExactlyAsSet) {
+    // The pool's own code must give back any wchar_t, not only valid Unicode.
+    const std::wstring texts[] = {
+        L"",
+        L"plain ASCII \x7f",
+        L"Caf\u00e9 \u6620\u753b \U0001F3AC",
+        std::wstring{static_cast<wchar_t>(0xD800), L'x', static_cast<wchar_t>(0xDFFF)},
+        std::wstring{static_cast<wchar_t>(0x10FFFF), static_cast<wchar_t>(0x110000),
+                     static_cast<wchar_t>(0x7FFFFFFF), static_cast<wchar_t>(-1)},
+        std::wstring(1, L'\0') + L"after a NUL",
+        // Runs of ASCII broken at every offset of four, across the 128 characters the
+        // code is written in at a time.
+        L"abc\u00e9defgh\U0001F3ACijklmnop\u6620qrs" + std::wstring(120, L'x') + L"\u00fc" +
+            std::wstring(7, L'y') + std::wstring{static_cast<wchar_t>(-2)} + L"z",
+    };
+    Fixture f(0);
+    for (const std::wstring& text : texts)
+        f.list.InsertItem(f.list.ItemCount(), text);
+    for (int i = 0; i < f.list.ItemCount(); ++i)
+        EXPECT_EQ(f.list.ItemText(i, 0), texts[i]) << i;
+}
+
+TEST(ListViewModel, AnOverlongTextIsCutBetweenCharacters) {
+    // Three bytes a character in the pool: 16 MiB of it holds 5,592,405 whole ones.
+    const std::wstring huge(6000000, L'\u6620');
+    Fixture f(1);
+    EXPECT_TRUE(f.list.SetItemText(0, 1, huge));
+    const std::wstring kept = f.list.ItemText(0, 1);
+    EXPECT_EQ(kept.size(), 5592405u);
+    EXPECT_EQ(kept, huge.substr(0, kept.size()));
+    EXPECT_EQ(f.list.ItemText(0, 0), L"r0");
+}
+
 TEST(ListViewModel, ColumnsKeepHeadingWidthAndSubitem) {
     Fixture f(0);
     ASSERT_EQ(f.list.ColumnCount(), 2);

@@ -54,10 +54,12 @@ class TerminalsTest : public ProgramInTerminal {
             options.env["LOCPATH"] = s_latin1->Folder().string();
             options.latin1 = true;
             // glibc keeps the search path LOCPATH makes for each locale it loads; that is
-            // the C library's, not a leak of the program.
+            // the C library's, not a leak of the program. The pattern matches anywhere in
+            // the frame's name: with glibc's debug symbols the frame is __argz_add_sep,
+            // without them the exported argz_add_sep.
             std::filesystem::create_directories(Home());
             const std::filesystem::path suppressions = Home() / "lsan-locpath.supp";
-            std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+            std::ofstream(suppressions) << "leak:argz_add_sep\n";
             const char* lsan = std::getenv("LSAN_OPTIONS");
             options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
                                           (lsan != nullptr && *lsan ? ":" : "") +

@@ -24,6 +24,7 @@ struct Terminal {
     bool screen = false;   // under GNU screen, which sets TERM itself
     bool refused = false;  // cannot show the sheet
     const char* shiftF10 = "\x1b[21;2~";
+    bool tmux = false;  // inside tmux, which sets TERM itself
 };
 
 const Terminal kTerminals[] = {
@@ -64,6 +65,14 @@ class TerminalsTest : public ProgramInTerminal {
             options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
                                           (lsan != nullptr && *lsan ? ":" : "") +
                                           "suppressions=" + suppressions.string();
+        }
+        if (t.tmux) {
+            const std::filesystem::path conf = Home() / "tmux.conf";
+            std::ofstream(conf) << "set -g default-terminal screen-256color\n"
+                                   "set -g status off\nset -sg escape-time 0\n";
+            options.env["TMUX"] = std::nullopt;
+            options.env["TMUX_TMPDIR"] = Home().string();
+            options.under = {"/usr/bin/tmux", "-f", conf.string(), "new-session"};
         }
         if (t.screen) {
             const std::filesystem::path sockets = Home() / "screen";
@@ -131,8 +140,7 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // mouse is off where there is none and under GNU screen.
         EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
         EXPECT_EQ(s.FocusReporting(), !t.screen && std::string(t.term).starts_with("xterm"));
-        const bool paste = s.Output().find("\x1b[?2004h") != std::string::npos;
-        EXPECT_EQ(paste, t.screen || std::string(t.term).starts_with("xterm")) << "bracketed paste";
+        EXPECT_NE(s.Output().find("\x1b[?2004h"), std::string::npos) << "no bracketed paste";
         // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
         if (t.latin1) {
             EXPECT_TRUE(s.WaitForText("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
@@ -186,6 +194,40 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // Stored as typed, in UTF-8, whatever the terminal's codeset.
         EXPECT_EQ(Sqlite3("SELECT sTitle FROM Video ORDER BY sTitle"),
                   "Alien\n" + title + "\nBrazil\nCafe\u0301\nDune\n");
+    }
+}
+
+// Pasted over the list under each terminal: as keys, Alt+1, Delete and Enter would delete
+// the movie on the focused row. As a paste it is text for no edit, so nothing happens.
+// Terminals whose descriptions say nothing of bracketed paste are among them, and tmux,
+// which passes the mode on only when the program inside asks for it.
+TEST_F(TerminalsTest, APasteIsTextOnEachTerminal) {
+    std::vector<Terminal> terminals(std::begin(kTerminals), std::end(kTerminals));
+    terminals.push_back({"rxvt-unicode", "rxvt-unicode"});
+    Terminal tmux{"screen-256color inside tmux", "xterm-256color"};
+    tmux.tmux = true;
+    terminals.push_back(tmux);
+    for (const Terminal& t : terminals) {
+        if (t.refused)
+            continue;
+        SCOPED_TRACE(t.name);
+        std::filesystem::remove_all(DataDir());
+        Seed(kFour);
+        auto session = Launch(OptionsFor(t));
+        TerminalSession& s = *session;
+        ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+        ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
+        s.Send(keys::Down);
+        // As a terminal pastes: marked only when the program (or tmux for it) asked.
+        const bool marked = s.Output().find("\x1b[?2004h") != std::string::npos;
+        EXPECT_TRUE(marked) << "bracketed paste was not asked for";
+        s.Send(std::string(marked ? "\x1b[200~" : "") + "x\x1b" + "1\x1b[3~\r" +
+               (marked ? "\x1b[201~" : ""));
+        // Alt+3 after it: once the Add page shows, the paste has been dealt with.
+        s.Send(keys::Alt('3'));
+        ASSERT_TRUE(s.WaitForText("Clear Fields")) << s.Text();
+        EXPECT_EQ(Quit(s), "exit 0");
+        EXPECT_EQ(Sqlite3("SELECT count(*) FROM Video"), "4\n");
     }
 }
 

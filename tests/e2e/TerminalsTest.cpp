@@ -2,11 +2,14 @@
 // and decomposed title, delete, quit) on each terminal type and locale of a table, with
 // GNU screen really in between for its row. Checked on the screen and in the file.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "platform/text/Utf8.h"
 #include "tests/e2e/ProgramInTerminal.h"
 #include "tests/support/PrivateLocale.h"
 
@@ -194,6 +197,137 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // Stored as typed, in UTF-8, whatever the terminal's codeset.
         EXPECT_EQ(Sqlite3("SELECT sTitle FROM Video ORDER BY sTitle"),
                   "Alien\n" + title + "\nBrazil\nCafe\u0301\nDune\n");
+    }
+}
+
+// Format characters as stored (bidi controls, zero-width ones, the byte order mark, the
+// soft hyphen, a tag), and what shows of the text around them: the letters, nothing else.
+struct FormatCase {
+    const char* stored;
+    const char* shown;
+};
+const FormatCase kFormatCases[] = {
+    {"Ab\u202Ecd\u202C", "Abcd"},        // right-to-left override, pop
+    {"Rl\u2067iso\u2069", "Rliso"},      // right-to-left isolate, pop
+    {"Ze\u200Bro", "Zero"},              // zero-width space
+    {"Jo\u200Din\u200Ced", "Joined"},    // zero-width joiner and non-joiner
+    {"\uFEFFBom", "Bom"},                // byte order mark
+    {"So\u00ADft", "Soft"},              // soft hyphen (Latin-1 has it: still not shown)
+    {"Lr\u200Em\u200F", "Lrm"},          // left-to-right and right-to-left marks
+    {"Ta\U000E0067g", "Tag"},            // a tag character
+    {"Caf\u00E9\u2066s", "Caf\u00E9s"},  // after a letter Latin-1 has
+};
+
+// The bytes of every format character of the cases, as the terminal would get them.
+std::vector<std::string> FormatBytes(bool latin1) {
+    std::vector<std::string> sent;
+    for (const FormatCase& c : kFormatCases) {
+        const std::u32string stored = [&] {
+            std::u32string out;
+            const std::string utf8 = c.stored;
+            for (std::size_t i = 0; i < utf8.size();) {
+                const auto b = static_cast<unsigned char>(utf8[i]);
+                const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+                char32_t cp = n == 1 ? b : b & (0x3F >> (n - 1));
+                for (int k = 1; k < n; ++k)
+                    cp = (cp << 6) | (utf8[i + k] & 0x3F);
+                out += cp;
+                i += static_cast<std::size_t>(n);
+            }
+            return out;
+        }();
+        for (char32_t cp : stored) {
+            if (!text::IsFormatCharacter(cp))
+                continue;
+            if (latin1) {
+                if (cp < 0x100)
+                    sent.emplace_back(1, static_cast<char>(cp));
+                continue;
+            }
+            std::string bytes;
+            if (cp < 0x800) {
+                bytes = {static_cast<char>(0xC0 | (cp >> 6)),
+                         static_cast<char>(0x80 | (cp & 0x3F))};
+            } else if (cp < 0x10000) {
+                bytes = {static_cast<char>(0xE0 | (cp >> 12)),
+                         static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (cp & 0x3F))};
+            } else {
+                bytes = {static_cast<char>(0xF0 | (cp >> 18)),
+                         static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                         static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+                         static_cast<char>(0x80 | (cp & 0x3F))};
+            }
+            sent.push_back(bytes);
+        }
+    }
+    return sent;
+}
+
+// One table through the list (the titles), the edit (the View Movies page's description
+// holds every case) and the message box (the server's folder is named after them), on a
+// UTF-8 terminal and a Latin-1 one: no format character is sent, and the letters around
+// them show as themselves, never as a substitute.
+TEST_F(TerminalsTest, FormatCharactersNeverReachTheTerminal) {
+    ASSERT_TRUE(std::filesystem::exists(s_latin1->Path() / "LC_CTYPE"))
+        << "no Latin-1 locale: " << s_latin1->Report();
+    // The description: two cases a line, as many lines as its edit shows.
+    std::string description;
+    std::vector<std::string> lines;
+    std::vector<Movie> movies;
+    for (std::size_t i = 0; i < std::size(kFormatCases); ++i) {
+        const FormatCase& c = kFormatCases[i];
+        const bool second = i % 2 == 1;
+        description += std::string(second ? " " : i == 0 ? "" : "\r\n") + c.stored;
+        if (second)
+            lines.back() += std::string(" ") + c.shown;
+        else
+            lines.emplace_back(c.shown);
+        movies.push_back({c.stored, "-", 1, 0, 5});
+    }
+    movies.front().desc = description;
+    for (const Terminal& t : {kTerminals[0], kTerminals[5]}) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::string> forbidden = FormatBytes(t.latin1);
+        auto nothingSent = [&](const TerminalSession& s) {
+            for (const std::string& bytes : forbidden) {
+                if (s.Output().find(bytes) != std::string::npos)
+                    return false;
+            }
+            return true;
+        };
+        std::filesystem::remove_all(DataDir());
+        Seed(movies);
+        {
+            auto session = Launch(OptionsFor(t));
+            TerminalSession& s = *session;
+            ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+            for (const FormatCase& c : kFormatCases)
+                EXPECT_TRUE(s.WaitForText(std::string(c.shown) + " ")) << c.shown << "\n"
+                                                                       << s.Text();
+            s.Send(keys::Home);
+            s.Send(keys::Alt('2'));
+            ASSERT_TRUE(s.WaitForText("Next Movie")) << s.Text();
+            for (const std::string& line : lines)
+                EXPECT_TRUE(s.WaitForText("\u2502  " + line + " ")) << line << "\n" << s.Text();
+            EXPECT_EQ(Quit(s), "exit 0");
+            EXPECT_TRUE(nothingSent(s)) << "a format character was sent";
+        }
+        {
+            const std::filesystem::path blocked = Home() / "file";
+            std::filesystem::create_directories(Home());
+            std::ofstream(blocked) << "not a folder\n";
+            LaunchOptions options = OptionsFor(t);
+            options.server = "sqlite:" + (blocked / kFormatCases[0].stored).string();
+            auto session = Launch(options);
+            TerminalSession& s = *session;
+            ASSERT_TRUE(s.WaitForText("Could not connect")) << s.Text();
+            EXPECT_TRUE(s.WaitForText(kFormatCases[0].shown)) << s.Text();
+            s.Drain(50ms);
+            EXPECT_TRUE(nothingSent(s)) << "a format character was sent in the box";
+            s.Signal(SIGTERM);
+            s.WaitExit();
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include "platform/display/terminal/Curses.h"
 #include "platform/display/terminal/TerminalType.h"
 #include "platform/text/Codeset.h"
+#include "platform/text/Utf8.h"
 
 namespace display::terminal {
 namespace {
@@ -256,7 +257,8 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
         }
         covered = false;
         Style style = cell.style;
-        char32_t c = cell.ch == 0 ? U' ' : cell.ch;
+        // Format characters never reach the terminal, whichever way they came.
+        char32_t c = cell.ch == 0 || text::IsFormatCharacter(cell.ch) ? U' ' : cell.ch;
         const char32_t shown = Printable(c);
         if (shown != c) {
             // Never sent raw: a stored title must not move the cursor or retitle the window.
@@ -272,8 +274,11 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
             c = U' ';
             cells = 1;
         }
-        for (int i = 0; i < cell.MarkCount() && markCount < kMaxMarks; ++i)
-            marks[markCount++] = cell.marks[static_cast<std::size_t>(i)];
+        for (int i = 0; i < cell.MarkCount() && markCount < kMaxMarks; ++i) {
+            const char32_t mark = cell.marks[static_cast<std::size_t>(i)];
+            if (!text::IsFormatCharacter(mark))
+                marks[markCount++] = mark;
+        }
         if (cells == 2) {
             if (x + 1 < width && frame.At(x + 1, y).ch == 0) {
                 covered = true;

@@ -94,15 +94,19 @@ void InputReader::Run() {
             return;
         if (fds[0].revents == 0)
             continue;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_reading = true;
+        }
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         const std::chrono::milliseconds at = Now();
+        const std::lock_guard lock(m_mutex);
+        m_reading = false;
         if (n > 0) {
-            const std::lock_guard lock(m_mutex);
             m_pieces.push_back({std::string(buffer, static_cast<std::size_t>(n)), at});
         } else if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
             continue;
         } else {
-            const std::lock_guard lock(m_mutex);
             m_end = n == 0 ? std::string("the terminal closed")
                            : std::string("cannot read the terminal: ") + std::strerror(errno);
             break;
@@ -126,8 +130,13 @@ std::string InputReader::End() const {
 }
 
 bool InputReader::Unread() const {
+    // Bytes go from the terminal to a read in progress to the pieces; looked at in that
+    // order, none is missed on its way.
     pollfd fd{m_fd, POLLIN, 0};
-    return ::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0;
+    if (::poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN) != 0)
+        return true;
+    const std::lock_guard lock(m_mutex);
+    return m_reading;
 }
 
 }  // namespace display::terminal

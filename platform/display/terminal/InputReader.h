@@ -35,7 +35,8 @@ class InputReader {
     // Why the terminal can no longer be read (it closed), once every piece before is
     // taken; empty while it can.
     std::string End() const;
-    // Bytes wait in the terminal that the thread has not read yet.
+    // Bytes have come that are not among the pieces yet (still in the terminal, or being
+    // read); a Take after a false answer has every byte that came before the call.
     bool Unread() const;
 
     static std::chrono::milliseconds Now();
@@ -50,6 +51,7 @@ class InputReader {
     mutable std::mutex m_mutex;
     std::deque<Piece> m_pieces;
     std::string m_end;
+    bool m_reading = false;
     std::thread m_thread;
 };
 

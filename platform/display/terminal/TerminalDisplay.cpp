@@ -396,9 +396,10 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
         const milliseconds now = Now();
         if (m_decoder.Pending() && now >= m_decoder.Deadline() &&
             !(m_reader && m_reader->Unread())) {
-            // Nothing came in time. Bytes the reader has not read yet may still be the
-            // rest; they are waited for.
-            m_decoder.Expire();
+            // Nothing came in time, unless it is among what the reader has just taken
+            // (bytes not yet taken may still be the rest; they are waited for).
+            if (!TakeInput())
+                m_decoder.Expire();
             continue;
         }
         if (timeout.count() >= 0 && now - start >= timeout)

@@ -62,9 +62,9 @@ class BusyInputTest : public ProgramInTerminal {
 };
 
 // The keys are typed as a terminal over a slow line brings them: the first byte of each
-// key sequence alone, and its rest a moment after the program has read that byte. While
-// the program is busy, that read is one of its looks at the input, and the rest waits in
-// the terminal until the next look; it is still the same key. Alt+1 shows the Overview
+// key sequence alone, and its rest a moment after the program has read that byte. The
+// program reads as the bytes come, busy or not, and takes them when it next looks; the
+// rest is still the same key. Alt+1 shows the Overview
 // again, which lists the table anew while the rest is typed: Down twice puts the focus on
 // the third row, Shift+F10 opens the Delete popup and Enter deletes Casablanca, which
 // lists the table again while the rest waits: on the first row the popup is opened and

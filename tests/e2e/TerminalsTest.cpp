@@ -222,43 +222,13 @@ const FormatCase kFormatCases[] = {
 std::vector<std::string> FormatBytes(bool latin1) {
     std::vector<std::string> sent;
     for (const FormatCase& c : kFormatCases) {
-        const std::u32string stored = [&] {
-            std::u32string out;
-            const std::string utf8 = c.stored;
-            for (std::size_t i = 0; i < utf8.size();) {
-                const auto b = static_cast<unsigned char>(utf8[i]);
-                const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-                char32_t cp = n == 1 ? b : b & (0x3F >> (n - 1));
-                for (int k = 1; k < n; ++k)
-                    cp = (cp << 6) | (utf8[i + k] & 0x3F);
-                out += cp;
-                i += static_cast<std::size_t>(n);
-            }
-            return out;
-        }();
-        for (char32_t cp : stored) {
-            if (!text::IsFormatCharacter(cp))
+        for (wchar_t cp : text::FromUtf8(c.stored)) {
+            if (!text::IsFormatCharacter(static_cast<char32_t>(cp)))
                 continue;
-            if (latin1) {
-                if (cp < 0x100)
-                    sent.emplace_back(1, static_cast<char>(cp));
-                continue;
-            }
-            std::string bytes;
-            if (cp < 0x800) {
-                bytes = {static_cast<char>(0xC0 | (cp >> 6)),
-                         static_cast<char>(0x80 | (cp & 0x3F))};
-            } else if (cp < 0x10000) {
-                bytes = {static_cast<char>(0xE0 | (cp >> 12)),
-                         static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                         static_cast<char>(0x80 | (cp & 0x3F))};
-            } else {
-                bytes = {static_cast<char>(0xF0 | (cp >> 18)),
-                         static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                         static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
-                         static_cast<char>(0x80 | (cp & 0x3F))};
-            }
-            sent.push_back(bytes);
+            if (!latin1)
+                sent.push_back(text::ToUtf8(std::wstring(1, cp)));
+            else if (cp < 0x100)
+                sent.emplace_back(1, static_cast<char>(cp));
         }
     }
     return sent;

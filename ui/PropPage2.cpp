@@ -12,7 +12,7 @@ CPropPage2::CPropPage2() : CPropertyPage(CPropPage2::IDD, 0) {
     m_fRating = 0.0f;
     m_strTitle = L"";
     m_strDesc = L"";
-    m_bOnCurrent = false;
+    m_position = posNoneChosen;
 }
 
 CPropPage2::~CPropPage2() {}
@@ -46,11 +46,14 @@ BOOL CPropPage2::OnSetActive() {
         m_strTitle = L"";
         m_strDesc = L"";
         UpdateData(FALSE);
-        m_bOnCurrent = false;
+        m_position = posNoneChosen;
     } else {
-        m_bOnCurrent = theDatabase.Navigate(NAV_OPEN, nCurrent);
-        if (!m_bOnCurrent)
+        if (theDatabase.Navigate(NAV_OPEN, nCurrent)) {
+            m_position = posOnCurrent;
+        } else {
+            m_position = theDatabase.ReachedEnd() ? posPastTheEnd : posFailed;
             ASSERT(FALSE);
+        }
         ShowCurrentMovie();
     }
 
@@ -82,18 +85,21 @@ void CPropPage2::OnPreviousMovie() {
 // movie at the index.
 void CPropPage2::StepBy(int nBy) {
     int& nCurrent = ((CMovieApp*)AfxGetApp())->m_nCurrentMovie;
-    if (!m_bOnCurrent) {
-        // The store stands on no row the index names (none was chosen, or positioning
-        // failed): a step from there would land on some movie under an index that is not
-        // its own. The store is positioned afresh instead: on the movie at the index, or
-        // with none chosen, on the first movie for Next Movie.
-        int nTarget = nCurrent >= 0 ? nCurrent : (nBy > 0 ? 0 : -1);
-        if (nTarget >= 0 && theDatabase.Navigate(NAV_OPEN, nTarget)) {
-            nCurrent = nTarget;
-            m_bOnCurrent = true;
-            ShowCurrentMovie();
-        }
-        return;
+    switch (m_position) {
+        case posFailed:
+            // Shown once already; every step would only fail and say so again. The next
+            // activation of the page tries afresh.
+            return;
+        case posPastTheEnd:
+            StepFromPastTheEnd(nBy);
+            return;
+        case posNoneChosen:
+            // Next Movie starts at the first movie; before none there is nothing.
+            if (nBy > 0)
+                Reposition(0);
+            return;
+        case posOnCurrent:
+            break;
     }
     if (theDatabase.Navigate(NAV_MOVE, nBy)) {
         nCurrent += nBy;
@@ -102,8 +108,40 @@ void CPropPage2::StepBy(int nBy) {
         // A failed step leaves the store past the end, and the step back puts it on the
         // movie still shown. That failed too (the store closed its rows): the store is
         // positioned afresh on the movie at the index, which is shown again.
-        m_bOnCurrent = nCurrent >= 0 && theDatabase.Navigate(NAV_OPEN, nCurrent);
-        if (m_bOnCurrent)
-            ShowCurrentMovie();
+        Reposition(nCurrent);
+    }
+}
+
+// Positions the store on the movie at `nTarget` and shows it under that index.
+void CPropPage2::Reposition(int nTarget) {
+    if (theDatabase.Navigate(NAV_OPEN, nTarget)) {
+        ((CMovieApp*)AfxGetApp())->m_nCurrentMovie = nTarget;
+        m_position = posOnCurrent;
+        ShowCurrentMovie();
+    } else {
+        m_position = theDatabase.ReachedEnd() ? posPastTheEnd : posFailed;
+    }
+}
+
+// The index names a movie that is gone (the table shrank meanwhile): nothing comes after
+// it, and the one before it is the last movie there is, found by counting.
+void CPropPage2::StepFromPastTheEnd(int nBy) {
+    if (nBy > 0)
+        return;
+    if (!theDatabase.Navigate(NAV_OPEN, 0)) {
+        m_position = theDatabase.ReachedEnd() ? posNoneChosen : posFailed;
+        if (m_position == posNoneChosen)
+            ((CMovieApp*)AfxGetApp())->m_nCurrentMovie = -1;
+        return;
+    }
+    int nLast = 0;
+    while (theDatabase.Navigate(NAV_MOVE, 1))
+        ++nLast;
+    if (theDatabase.ReachedEnd() && theDatabase.Navigate(NAV_MOVE, -1)) {
+        ((CMovieApp*)AfxGetApp())->m_nCurrentMovie = nLast;
+        m_position = posOnCurrent;
+        ShowCurrentMovie();
+    } else {
+        m_position = posFailed;
     }
 }

@@ -32,6 +32,15 @@ class CPropPage2 : public CPropertyPage {
     DECLARE_MESSAGE_MAP()
 
   private:
-    // The store's row is the movie at m_nCurrentMovie, shown on the page.
-    bool m_bOnCurrent;
+    void StepFromPastTheEnd(int nBy);
+    void Reposition(int nTarget);
+
+    // Where the store stands for this page.
+    enum Position {
+        posNoneChosen,  // no movie is current
+        posOnCurrent,   // on the movie at m_nCurrentMovie, shown on the page
+        posPastTheEnd,  // past the last movie: the index names none (movies went)
+        posFailed,      // positioning failed and was shown; tried again on activation
+    };
+    Position m_position;
 };

@@ -40,10 +40,12 @@ std::string Now() {
 }
 
 // The log file, opened for appending: never through a symbolic link, only a regular file
-// of the user's own, and private to the user (0600). -1 when it cannot be used.
+// of the user's own, and private to the user (0600). -1 when it cannot be used. Opened
+// without blocking: a FIFO or a device planted at the path must not hold the program
+// before it has even drawn (it is refused just after).
 int OpenLog(const std::filesystem::path& path) {
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(
+        path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0)
         return -1;
     struct stat info {};

@@ -31,6 +31,8 @@ char32_t Printable(char32_t c) {
 }
 
 int CharWidth(char32_t c) {
+    if (text::IsFormatCharacter(c))
+        return 0;  // never shown (the soft hyphen would otherwise take a cell)
     c = Printable(c);
     const int w = TableWidth(c);
     if (w >= 0)

@@ -1,5 +1,7 @@
 #include "platform/framework/Painter.h"
 
+#include "platform/text/Utf8.h"
+
 namespace afx {
 
 Painter::Painter(display::Frame& frame, Rect area) : Painter(frame, area, area) {}
@@ -70,6 +72,8 @@ void Painter::Put(int x, int y, char32_t ch, display::Style style) {
 }
 
 void Painter::AddMark(int x, int y, char32_t mark) {
+    if (text::IsFormatCharacter(mark))
+        return;  // shown by no display; it would only take a real mark's place
     const int fx = m_area.x + x, fy = m_area.y + y;
     if (Visible(fx, fy) && m_frame->At(fx, fy).ch != 0)
         m_frame->At(fx, fy).AddMark(mark);

@@ -1,5 +1,7 @@
 #include "platform/text/Utf8.h"
 
+#include <unictype.h>
+
 #include <cstdint>
 #include <cstring>
 
@@ -99,11 +101,17 @@ char32_t Printable(char32_t c) {
     return c;
 }
 
+bool IsFormatCharacter(char32_t c) {
+    return uc_is_general_category(static_cast<ucs4_t>(c), UC_CATEGORY_Cf);
+}
+
 std::string ToPrintable(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (wchar_t c : FromUtf8(utf8))
-        Append(out, Printable(static_cast<char32_t>(c)));
+    for (wchar_t c : FromUtf8(utf8)) {
+        if (!IsFormatCharacter(static_cast<char32_t>(c)))
+            Append(out, Printable(static_cast<char32_t>(c)));
+    }
     return out;
 }
 }  // namespace text

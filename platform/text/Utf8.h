@@ -19,7 +19,13 @@ std::string ToUtf8(std::wstring_view text);
 // as U+2421, a C1 control (U+0080 to U+009F, which terminals obey as escapes) as U+FFFD;
 // any other character as itself.
 char32_t Printable(char32_t c);
-// UTF-8 text with every character mapped by Printable (invalid bytes become U+FFFD), for
-// text that goes to a terminal or a single-line log entry.
+// A format character (Unicode category Cf: the bidi embeddings, overrides, isolates and
+// marks, zero-width spaces and joiners, the byte order mark, the soft hyphen, tags). None
+// is ever sent where text is shown: they would reorder or hide what is around them, and a
+// codeset without them has nothing to draw. They take no room and are left out.
+bool IsFormatCharacter(char32_t c);
+// UTF-8 text with every character mapped by Printable and format characters left out
+// (invalid bytes become U+FFFD), for text that goes to a terminal or a single-line log
+// entry.
 std::string ToPrintable(std::string_view utf8);
 }  // namespace text

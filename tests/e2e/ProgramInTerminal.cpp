@@ -1,5 +1,6 @@
 #include "tests/e2e/ProgramInTerminal.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "tests/support/ChildProcess.h"
@@ -49,7 +50,26 @@ bool ProgramInTerminal::WaitForSheet(TerminalSession& session) {
 
 std::string ProgramInTerminal::Quit(TerminalSession& session) {
     session.Send(keys::CtrlQ);
-    return DescribeStatus(session.WaitExit());
+    std::string status = DescribeStatus(session.WaitExit());
+    if (status.starts_with("signal "))
+        status += "\n" + SanitizerReport(session.Output());
+    return status;
+}
+
+std::string SanitizerReport(const std::string& output) {
+    // A sanitizer that aborts writes its report to stderr, the terminal, after the
+    // program left the alternate screen: from its first line to the end.
+    std::size_t at = std::string::npos;
+    for (const char* mark : {"==ERROR: ", "runtime error: ", "Sanitizer"})
+        at = std::min(at, output.find(mark));
+    if (at == std::string::npos) {
+        constexpr std::size_t kTail = 2000;
+        at = output.size() > kTail ? output.size() - kTail : 0;
+    } else {
+        const std::size_t line = output.rfind('\n', at);
+        at = line == std::string::npos ? 0 : line + 1;
+    }
+    return output.substr(at);
 }
 
 bool ProgramInTerminal::ClickNew(TerminalSession& session,

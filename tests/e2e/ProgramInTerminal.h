@@ -37,6 +37,9 @@ struct LaunchOptions {
     bool latin1 = false;  // the terminal is a Latin-1 one
 };
 
+// What a sanitizer wrote before it aborted the program (the output's tail without one).
+std::string SanitizerReport(const std::string& output);
+
 class ProgramInTerminal : public ::testing::Test {
   protected:
     std::filesystem::path Home() const { return m_dir.Path() / "home"; }
@@ -53,7 +56,8 @@ class ProgramInTerminal : public ::testing::Test {
     std::unique_ptr<TerminalSession> Launch(LaunchOptions options = {}) const;
     // Waits for the sheet with its Overview page drawn.
     static bool WaitForSheet(TerminalSession& session);
-    // Ctrl+Q, then the program's end; answers its exit as text.
+    // Ctrl+Q, then the program's end; answers its exit as text, followed by the
+    // sanitizer's report when a signal ended it.
     static std::string Quit(TerminalSession& session);
     // Clicks the occurrence of `text` that was not on the screen `before` (a menu item
     // that opened over a page showing the same word).

@@ -2,11 +2,14 @@
 // and decomposed title, delete, quit) on each terminal type and locale of a table, with
 // GNU screen really in between for its row. Checked on the screen and in the file.
 
+#include <signal.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "platform/text/Utf8.h"
 #include "tests/e2e/ProgramInTerminal.h"
 #include "tests/support/PrivateLocale.h"
 
@@ -24,6 +27,7 @@ struct Terminal {
     bool screen = false;   // under GNU screen, which sets TERM itself
     bool refused = false;  // cannot show the sheet
     const char* shiftF10 = "\x1b[21;2~";
+    bool tmux = false;  // inside tmux, which sets TERM itself
 };
 
 const Terminal kTerminals[] = {
@@ -54,14 +58,24 @@ class TerminalsTest : public ProgramInTerminal {
             options.env["LOCPATH"] = s_latin1->Folder().string();
             options.latin1 = true;
             // glibc keeps the search path LOCPATH makes for each locale it loads; that is
-            // the C library's, not a leak of the program.
+            // the C library's, not a leak of the program. The pattern matches anywhere in
+            // the frame's name: with glibc's debug symbols the frame is __argz_add_sep,
+            // without them the exported argz_add_sep.
             std::filesystem::create_directories(Home());
             const std::filesystem::path suppressions = Home() / "lsan-locpath.supp";
-            std::ofstream(suppressions) << "leak:__argz_add_sep\n";
+            std::ofstream(suppressions) << "leak:argz_add_sep\n";
             const char* lsan = std::getenv("LSAN_OPTIONS");
             options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") +
                                           (lsan != nullptr && *lsan ? ":" : "") +
                                           "suppressions=" + suppressions.string();
+        }
+        if (t.tmux) {
+            const std::filesystem::path conf = Home() / "tmux.conf";
+            std::ofstream(conf) << "set -g default-terminal screen-256color\n"
+                                   "set -g status off\nset -sg escape-time 0\n";
+            options.env["TMUX"] = std::nullopt;
+            options.env["TMUX_TMPDIR"] = Home().string();
+            options.under = {"/usr/bin/tmux", "-f", conf.string(), "new-session"};
         }
         if (t.screen) {
             const std::filesystem::path sockets = Home() / "screen";
@@ -129,8 +143,7 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // mouse is off where there is none and under GNU screen.
         EXPECT_EQ(s.MouseReporting(), !t.screen && !vt100);
         EXPECT_EQ(s.FocusReporting(), !t.screen && std::string(t.term).starts_with("xterm"));
-        const bool paste = s.Output().find("\x1b[?2004h") != std::string::npos;
-        EXPECT_EQ(paste, t.screen || std::string(t.term).starts_with("xterm")) << "bracketed paste";
+        EXPECT_NE(s.Output().find("\x1b[?2004h"), std::string::npos) << "no bracketed paste";
         // What the codeset lacks shows as a substitute (here the key line's keyboard mark).
         if (t.latin1) {
             EXPECT_TRUE(s.WaitForText("? [\u00d7]")) << "no substitute for the keyboard mark:\n"
@@ -184,6 +197,141 @@ TEST_F(TerminalsTest, ListAddDeleteQuitOnEachTerminal) {
         // Stored as typed, in UTF-8, whatever the terminal's codeset.
         EXPECT_EQ(Sqlite3("SELECT sTitle FROM Video ORDER BY sTitle"),
                   "Alien\n" + title + "\nBrazil\nCafe\u0301\nDune\n");
+    }
+}
+
+// Format characters as stored (bidi controls, zero-width ones, the byte order mark, the
+// soft hyphen, a tag), and what shows of the text around them: the letters, nothing else.
+struct FormatCase {
+    const char* stored;
+    const char* shown;
+};
+const FormatCase kFormatCases[] = {
+    {"Ab\u202Ecd\u202C", "Abcd"},        // right-to-left override, pop
+    {"Rl\u2067iso\u2069", "Rliso"},      // right-to-left isolate, pop
+    {"Ze\u200Bro", "Zero"},              // zero-width space
+    {"Jo\u200Din\u200Ced", "Joined"},    // zero-width joiner and non-joiner
+    {"\uFEFFBom", "Bom"},                // byte order mark
+    {"So\u00ADft", "Soft"},              // soft hyphen (Latin-1 has it: still not shown)
+    {"Lr\u200Em\u200F", "Lrm"},          // left-to-right and right-to-left marks
+    {"Ta\U000E0067g", "Tag"},            // a tag character
+    {"Caf\u00E9\u2066s", "Caf\u00E9s"},  // after a letter Latin-1 has
+};
+
+// The bytes of every format character of the cases, as the terminal would get them.
+std::vector<std::string> FormatBytes(bool latin1) {
+    std::vector<std::string> sent;
+    for (const FormatCase& c : kFormatCases) {
+        for (wchar_t cp : text::FromUtf8(c.stored)) {
+            if (!text::IsFormatCharacter(static_cast<char32_t>(cp)))
+                continue;
+            if (!latin1)
+                sent.push_back(text::ToUtf8(std::wstring(1, cp)));
+            else if (cp < 0x100)
+                sent.emplace_back(1, static_cast<char>(cp));
+        }
+    }
+    return sent;
+}
+
+// One table through the list (the titles), the edit (the View Movies page's description
+// holds every case) and the message box (the server's folder is named after them), on a
+// UTF-8 terminal and a Latin-1 one: no format character is sent, and the letters around
+// them show as themselves, never as a substitute.
+TEST_F(TerminalsTest, FormatCharactersNeverReachTheTerminal) {
+    ASSERT_TRUE(std::filesystem::exists(s_latin1->Path() / "LC_CTYPE"))
+        << "no Latin-1 locale: " << s_latin1->Report();
+    // The description: two cases a line, as many lines as its edit shows.
+    std::string description;
+    std::vector<std::string> lines;
+    std::vector<Movie> movies;
+    for (std::size_t i = 0; i < std::size(kFormatCases); ++i) {
+        const FormatCase& c = kFormatCases[i];
+        const bool second = i % 2 == 1;
+        description += std::string(second ? " " : i == 0 ? "" : "\r\n") + c.stored;
+        if (second)
+            lines.back() += std::string(" ") + c.shown;
+        else
+            lines.emplace_back(c.shown);
+        movies.push_back({c.stored, "-", 1, 0, 5});
+    }
+    movies.front().desc = description;
+    for (const Terminal& t : {kTerminals[0], kTerminals[5]}) {
+        SCOPED_TRACE(t.name);
+        const std::vector<std::string> forbidden = FormatBytes(t.latin1);
+        auto nothingSent = [&](const TerminalSession& s) {
+            for (const std::string& bytes : forbidden) {
+                if (s.Output().find(bytes) != std::string::npos)
+                    return false;
+            }
+            return true;
+        };
+        std::filesystem::remove_all(DataDir());
+        Seed(movies);
+        {
+            auto session = Launch(OptionsFor(t));
+            TerminalSession& s = *session;
+            ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+            for (const FormatCase& c : kFormatCases)
+                EXPECT_TRUE(s.WaitForText(std::string(c.shown) + " ")) << c.shown << "\n"
+                                                                       << s.Text();
+            s.Send(keys::Home);
+            s.Send(keys::Alt('2'));
+            ASSERT_TRUE(s.WaitForText("Next Movie")) << s.Text();
+            for (const std::string& line : lines)
+                EXPECT_TRUE(s.WaitForText("\u2502  " + line + " ")) << line << "\n" << s.Text();
+            EXPECT_EQ(Quit(s), "exit 0");
+            EXPECT_TRUE(nothingSent(s)) << "a format character was sent";
+        }
+        {
+            const std::filesystem::path blocked = Home() / "file";
+            std::filesystem::create_directories(Home());
+            std::ofstream(blocked) << "not a folder\n";
+            LaunchOptions options = OptionsFor(t);
+            options.server = "sqlite:" + (blocked / kFormatCases[0].stored).string();
+            auto session = Launch(options);
+            TerminalSession& s = *session;
+            ASSERT_TRUE(s.WaitForText("Could not connect")) << s.Text();
+            EXPECT_TRUE(s.WaitForText(kFormatCases[0].shown)) << s.Text();
+            s.Drain(50ms);
+            EXPECT_TRUE(nothingSent(s)) << "a format character was sent in the box";
+            s.Signal(SIGTERM);
+            s.WaitExit();
+        }
+    }
+}
+
+// Pasted over the list under each terminal: as keys, Alt+1, Delete and Enter would delete
+// the movie on the focused row. As a paste it is text for no edit, so nothing happens.
+// Terminals whose descriptions say nothing of bracketed paste are among them, and tmux,
+// which passes the mode on only when the program inside asks for it.
+TEST_F(TerminalsTest, APasteIsTextOnEachTerminal) {
+    std::vector<Terminal> terminals(std::begin(kTerminals), std::end(kTerminals));
+    terminals.push_back({"rxvt-unicode", "rxvt-unicode"});
+    Terminal tmux{"screen-256color inside tmux", "xterm-256color"};
+    tmux.tmux = true;
+    terminals.push_back(tmux);
+    for (const Terminal& t : terminals) {
+        if (t.refused)
+            continue;
+        SCOPED_TRACE(t.name);
+        std::filesystem::remove_all(DataDir());
+        Seed(kFour);
+        auto session = Launch(OptionsFor(t));
+        TerminalSession& s = *session;
+        ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+        ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
+        s.Send(keys::Down);
+        // As a terminal pastes: marked only when the program (or tmux for it) asked.
+        const bool marked = s.Output().find("\x1b[?2004h") != std::string::npos;
+        EXPECT_TRUE(marked) << "bracketed paste was not asked for";
+        s.Send(std::string(marked ? "\x1b[200~" : "") + "x\x1b" + "1\x1b[3~\r" +
+               (marked ? "\x1b[201~" : ""));
+        // Alt+3 after it: once the Add page shows, the paste has been dealt with.
+        s.Send(keys::Alt('3'));
+        ASSERT_TRUE(s.WaitForText("Clear Fields")) << s.Text();
+        EXPECT_EQ(Quit(s), "exit 0");
+        EXPECT_EQ(Sqlite3("SELECT count(*) FROM Video"), "4\n");
     }
 }
 

@@ -238,8 +238,8 @@ class PageFaultTest : public testing::Test {
     }
 
     // A step the user takes after the run. From a movie it reaches the neighbour (or
-    // stays on the first or last movie); from the empty form left by a failed
-    // positioning it shows the movie at the index.
+    // stays on the first or last movie); the empty form left by a failed positioning,
+    // shown once, stays as it is until the page is activated again.
     void StepAndCheck(ScriptDriver& driver, RunResult& result, int button, const char* name) {
         auto from = std::make_shared<std::pair<int, bool>>();
         driver.Check([from] {
@@ -257,6 +257,9 @@ class PageFaultTest : public testing::Test {
             if (theApp.m_nCurrentMovie != expected) {
                 mismatch = "index " + std::to_string(theApp.m_nCurrentMovie) + ", not " +
                            std::to_string(expected);
+            } else if (from->second) {
+                if (ViewPage().fields != Shown::Empty().fields)
+                    mismatch = "shows \"" + ViewPage().fields[0] + "\" after a failed positioning";
             } else if (ViewPage().fields !=
                        Shown::Of(rows[static_cast<std::size_t>(expected)]).fields) {
                 mismatch = "shows \"" + ViewPage().fields[0] + "\" at " + std::to_string(expected);

@@ -119,7 +119,7 @@ TEST_F(ViewTest, StepsWithoutACurrentMovieKeepScreenAndIndexTogether) {
     RunProgram();
 }
 
-TEST_F(ViewTest, IndexPastTheLastMovieIsReportedAndKept) {
+TEST_F(ViewTest, IndexPastTheLastMovieIsReportedAndPreviousLandsOnTheLast) {
     std::vector<std::string> reports;
     afx::AssertHandler previous = afx::SetAssertHandler(
         [&](const afx::AssertReport& report) { reports.push_back(report.file); });
@@ -138,10 +138,62 @@ TEST_F(ViewTest, IndexPastTheLastMovieIsReportedAndKept) {
     driver.Check([&] {
         EXPECT_EQ(Current(), 2);
         EXPECT_EQ(ShownForm(), (Form{L"", L"0", L"0", L"0", L""}));
+        table.Reset({kThree[0], kThree[1]});
+    });
+    // Nothing comes after; the movie before is the last one there is.
+    driver.Tap(IDC_NEXT_MOVIE);
+    driver.Check([&] {
+        EXPECT_FALSE(ScriptDriver::MessageBoxText().has_value());
+        EXPECT_EQ(Current(), 2);
+    });
+    driver.Tap(IDC_PREVIOUS_MOVIE);
+    driver.Check([&] {
+        EXPECT_FALSE(ScriptDriver::MessageBoxText().has_value());
+        EXPECT_EQ(Current(), 1);
+        EXPECT_EQ(ShownForm(), kBrazil);
+    });
+    driver.Tap(IDC_PREVIOUS_MOVIE);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), 0);
+        EXPECT_EQ(ShownForm(), kAlien);
     });
     RunProgram();
     afx::SetAssertHandler(std::move(previous));
     EXPECT_NE(std::find(reports.begin(), reports.end(), "PropPage2.cpp"), reports.end());
+}
+
+// The catalogue cannot be read (here its table is a view of a table that is gone): the
+// failure is shown once, and the steps wait for the next activation instead of failing
+// and saying so again each time.
+TEST_F(ViewTest, AFailedPositioningIsShownOnceAndTriedAgainOnTheNextActivation) {
+    afx::AssertHandler previous = afx::SetAssertHandler([](const afx::AssertReport&) {});
+    table.Reset(kThree);
+    driver.TapRow(IDC_MOVIE_LIST, 1);
+    driver.Check([&] {
+        table.Exec(
+            "ALTER TABLE Video RENAME TO Kept; CREATE TABLE Gone (x); "
+            "CREATE VIEW Video AS SELECT * FROM Gone; DROP TABLE Gone");
+    });
+    driver.SelectTab(1);
+    driver.Check([&] { EXPECT_TRUE(ScriptDriver::MessageBoxText().has_value()); });
+    driver.DismissMessageBox();
+    for (int button : {IDC_NEXT_MOVIE, IDC_PREVIOUS_MOVIE, IDC_NEXT_MOVIE}) {
+        driver.Tap(button);
+        driver.Check([&] {
+            EXPECT_FALSE(ScriptDriver::MessageBoxText().has_value()) << "shown again";
+            EXPECT_EQ(Current(), 1);
+        });
+    }
+    driver.Check([&] { table.Exec("DROP VIEW Video; ALTER TABLE Kept RENAME TO Video"); });
+    driver.SelectTab(2).SelectTab(1);
+    driver.Check([&] { EXPECT_EQ(ShownForm(), kBrazil); });
+    driver.Tap(IDC_NEXT_MOVIE);
+    driver.Check([&] {
+        EXPECT_EQ(Current(), 2);
+        EXPECT_EQ(ShownForm(), kClue);
+    });
+    RunProgram();
+    afx::SetAssertHandler(std::move(previous));
 }
 
 TEST_F(ViewTest, ShowsStoredValuesBeyondTheFormsLimits) {

@@ -470,6 +470,13 @@ void InputDecoder::Feed(std::string_view bytes) {
     Decode(false);
 }
 
+void InputDecoder::Feed(std::string_view bytes, std::chrono::milliseconds at) {
+    if (Pending() && at >= Deadline())
+        Expire();
+    m_lastByte = at;
+    Feed(bytes);
+}
+
 void InputDecoder::Expire() {
     Decode(true);
 }

@@ -18,6 +18,7 @@
 #include "platform/display/terminal/Curses.h"
 #include "platform/display/terminal/TerminalType.h"
 #include "platform/text/Codeset.h"
+#include "platform/text/Utf8.h"
 
 namespace display::terminal {
 namespace {
@@ -41,7 +42,8 @@ void EnsureCharacterType() {
         Log("no UTF-8 character type available; text outside ASCII may show wrongly");
 }
 
-// The reports to switch on and off, as far as the terminal's description describes them.
+// The reports to switch on and off: the ones the terminal's description describes, and
+// bracketed paste.
 void ModeStrings(const TerminalModes& modes, std::string& on, std::string& off) {
     on.clear();
     off.clear();
@@ -57,10 +59,11 @@ void ModeStrings(const TerminalModes& modes, std::string& on, std::string& off) 
         on += "\x1b[?1004h";
         off = "\x1b[?1004l" + off;
     }
-    if (modes.paste) {
-        on += "\x1b[?2004h";
-        off = "\x1b[?2004l" + off;
-    }
+    // Bracketed paste on every terminal, whatever its description says: many that do it
+    // are not described as doing it (tmux, screen, rxvt, kitty over ssh as a vt100), and
+    // one that does not know the mode ignores it. A paste must never arrive as keys.
+    on += "\x1b[?2004h";
+    off = "\x1b[?2004l" + off;
 }
 
 void WriteAll(int fd, std::string_view bytes) {
@@ -167,6 +170,11 @@ void TerminalDisplay::Resume() {
         ::resize_term(m_size.height, m_size.width);
     // The reports first, so that whoever sees the screen drawn may rely on them.
     WriteAll(m_outFd, m_modesOn);
+    m_reader = std::make_unique<InputReader>(m_inFd);
+    if (!m_reader->Running()) {
+        m_reader.reset();
+        m_hungUp = true;  // a program that cannot hear the person must not go on
+    }
     // After endwin, the next update puts curses back in charge; redraw everything.
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);
@@ -189,6 +197,10 @@ void TerminalDisplay::Restore() {
     if (!m_active)
         return;
     m_active = false;
+    // The terminal goes back to the shell: what was read before is still ours, what comes
+    // after is not.
+    TakeInput();
+    m_reader.reset();
     if (m_signals)
         m_signals->Disarm();
     WriteAll(m_outFd, m_modesOff);
@@ -245,7 +257,8 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
         }
         covered = false;
         Style style = cell.style;
-        char32_t c = cell.ch == 0 ? U' ' : cell.ch;
+        // Format characters never reach the terminal, whichever way they came.
+        char32_t c = cell.ch == 0 || text::IsFormatCharacter(cell.ch) ? U' ' : cell.ch;
         const char32_t shown = Printable(c);
         if (shown != c) {
             // Never sent raw: a stored title must not move the cursor or retitle the window.
@@ -261,8 +274,11 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
             c = U' ';
             cells = 1;
         }
-        for (int i = 0; i < cell.MarkCount() && markCount < kMaxMarks; ++i)
-            marks[markCount++] = cell.marks[static_cast<std::size_t>(i)];
+        for (int i = 0; i < cell.MarkCount() && markCount < kMaxMarks; ++i) {
+            const char32_t mark = cell.marks[static_cast<std::size_t>(i)];
+            if (!text::IsFormatCharacter(mark))
+                marks[markCount++] = mark;
+        }
         if (cells == 2) {
             if (x + 1 < width && frame.At(x + 1, y).ch == 0) {
                 covered = true;
@@ -299,8 +315,7 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
 }
 
 std::chrono::milliseconds TerminalDisplay::Now() const {
-    return std::chrono::duration_cast<milliseconds>(
-        std::chrono::steady_clock::now().time_since_epoch());
+    return InputReader::Now();
 }
 
 void TerminalDisplay::Beep() {
@@ -336,30 +351,19 @@ void TerminalDisplay::TakeSignals() {
     }
 }
 
-void TerminalDisplay::ReadInput() {
-    char buffer[4096];
-    const ssize_t n = ::read(m_inFd, buffer, sizeof buffer);
-    if (n > 0) {
-        m_decoder.Feed(std::string_view(buffer, static_cast<std::size_t>(n)));
-        m_lastByte = Now();
-        return;
-    }
-    if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
-        return;
-    Log(n == 0 ? "the terminal closed" : "cannot read the terminal: " + Errno());
-    m_hungUp = true;
-}
-
-bool TerminalDisplay::ReadWaiting() {
-    pollfd fd{m_inFd, POLLIN, 0};
-    int ready = 0;
-    do {
-        ready = ::poll(&fd, 1, 0);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0 || fd.revents == 0)
+bool TerminalDisplay::TakeInput() {
+    if (!m_reader)
         return false;
-    ReadInput();
-    return true;
+    std::deque<InputReader::Piece> pieces = m_reader->Take();
+    for (const InputReader::Piece& piece : pieces)
+        m_decoder.Feed(piece.bytes, piece.at);
+    if (pieces.empty() && !m_hungUp) {
+        if (const std::string end = m_reader->End(); !end.empty()) {
+            Log(end);
+            m_hungUp = true;
+        }
+    }
+    return !pieces.empty();
 }
 
 std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
@@ -387,12 +391,14 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
             return event;
         }
 
+        if (TakeInput())
+            continue;
         const milliseconds now = Now();
-        const milliseconds delay = m_decoder.LoneEscape() ? kEscapeDelay : kSequenceDelay;
-        if (m_decoder.Pending() && now - m_lastByte >= delay) {
-            // Only a terminal gone quiet ends a sequence: bytes that came while the program
-            // was busy, not reading, were in time. Reading late must not split a key.
-            if (!ReadWaiting())
+        if (m_decoder.Pending() && now >= m_decoder.Deadline() &&
+            !(m_reader && m_reader->Unread())) {
+            // Nothing came in time, unless it is among what the reader has just taken
+            // (bytes not yet taken may still be the rest; they are waited for).
+            if (!TakeInput())
                 m_decoder.Expire();
             continue;
         }
@@ -401,10 +407,11 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
 
         milliseconds wait = timeout.count() < 0 ? milliseconds(-1) : timeout - (now - start);
         if (m_decoder.Pending()) {
-            const milliseconds escape = m_lastByte + delay - now;
-            wait = wait.count() < 0 ? escape : std::min(wait, escape);
+            const milliseconds rest = std::max(milliseconds(1), m_decoder.Deadline() - now);
+            wait = wait.count() < 0 ? rest : std::min(wait, rest);
         }
-        pollfd fds[2] = {{m_inFd, POLLIN, 0}, {m_signals ? m_signals->WakeFd() : -1, POLLIN, 0}};
+        pollfd fds[2] = {{m_reader ? m_reader->ReadyFd() : -1, POLLIN, 0},
+                         {m_signals ? m_signals->WakeFd() : -1, POLLIN, 0}};
         const int ready =
             ::poll(fds, 2, static_cast<int>(std::min<long long>(wait.count(), 1 << 30)));
         if (ready < 0) {
@@ -412,15 +419,13 @@ std::optional<InputEvent> TerminalDisplay::WaitInput(milliseconds timeout) {
                 continue;
             Log("cannot wait for the terminal: " + Errno());
             m_hungUp = true;
-            continue;
         }
-        if (fds[0].revents != 0)
-            ReadInput();
     }
 }
 
 std::vector<int> TerminalDisplay::WaitFds() const {
-    std::vector<int> fds{m_inFd};
+    // The reader thread drains the terminal itself; what it has read shows on its own fd.
+    std::vector<int> fds{m_reader ? m_reader->ReadyFd() : m_inFd};
     if (m_signals && m_signals->WakeFd() >= 0)
         fds.push_back(m_signals->WakeFd());
     return fds;

@@ -1,6 +1,7 @@
 #pragma once
 // The display on a real terminal: frames go out through ncurses (only the changes are
-// sent) in the locale's character set, input is read from the terminal and decoded here,
+// sent) in the locale's character set, input is read from the terminal as it comes (each
+// piece with its time, by InputReader) and decoded here,
 // resizes, the stop signals and suspends come in through a self-pipe. The terminal is set
 // up when the object is made and put back by Restore, at destruction, on a fatal signal
 // and before the process stops (Ctrl+Z, SIGTSTP); it is taken again when it continues.
@@ -18,18 +19,13 @@
 #include "platform/display/Display.h"
 #include "platform/display/terminal/Codeset.h"
 #include "platform/display/terminal/InputDecoder.h"
+#include "platform/display/terminal/InputReader.h"
 #include "platform/display/terminal/Palette.h"
 #include "platform/display/terminal/Signals.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace display::terminal {
-
-// How long a lone ESC waits for the rest of a sequence before it counts as Esc.
-inline constexpr std::chrono::milliseconds kEscapeDelay{25};
-// How long the rest of a sequence that has begun (ESC [, part of a character, a paste) is
-// waited for: long enough for a slow link.
-inline constexpr std::chrono::milliseconds kSequenceDelay{1000};
 
 class TerminalDisplay final : public Display {
   public:
@@ -54,9 +50,8 @@ class TerminalDisplay final : public Display {
     void Resume();
     void Suspend();
     void TakeSignals();
-    void ReadInput();
-    // Reads what is waiting without waiting; answers whether the terminal had anything.
-    bool ReadWaiting();
+    // Feeds what the reader has read to the decoder; answers whether there was any.
+    bool TakeInput();
     Size QuerySize() const;
     void DrawRow(const Frame& frame, int y, int width);
 
@@ -72,9 +67,9 @@ class TerminalDisplay final : public Display {
     std::string m_modesOn;  // the input reports the description describes
     std::string m_modesOff;
     InputDecoder m_decoder;
+    std::unique_ptr<InputReader> m_reader;
     std::deque<InputEvent> m_queue;
     Size m_size;
-    std::chrono::milliseconds m_lastByte{0};
     bool m_active = false;  // the terminal is in program mode
     bool m_hungUp = false;
     bool m_cursorShown = false;

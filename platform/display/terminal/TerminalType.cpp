@@ -75,9 +75,6 @@ TerminalModes DescribedModes(bool heldEscape) {
     modes.mouse = !mouse.empty() && !heldEscape;
     modes.sgrMouse = modes.mouse && (mouse == "\x1b[<" || xtermFamily);
     modes.focus = xtermFamily || !StringCap("fe").empty();
-    // GNU screen's descriptions name no bracketed paste, yet screen passes the mode and the
-    // marks through to the terminal it runs in; a paste must never arrive as keys there.
-    modes.paste = !StringCap("BE").empty() || xtermFamily || heldEscape;
     return modes;
 }
 

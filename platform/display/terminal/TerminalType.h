@@ -24,11 +24,9 @@ struct TerminalModes {
     bool mouse = false;     // it reports the mouse
     bool sgrMouse = false;  // in xterm's SGR form
     bool focus = false;     // it reports focus changes
-    bool paste = false;     // it brackets pasted text
 };
 // `heldEscape`: the terminal is a GNU screen window, where any mouse mode makes screen hold
-// a lone Esc back until the next key; mouse reporting stays off there, and bracketed paste
-// is on (screen passes it through though its descriptions do not say so).
+// a lone Esc back until the next key; mouse reporting stays off there.
 TerminalModes DescribedModes(bool heldEscape);
 
 // Whether the process runs inside GNU screen (not tmux, which passes Esc on).

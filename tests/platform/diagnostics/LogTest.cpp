@@ -1,13 +1,18 @@
 // The diagnostics log file: private, never through a planted link, bounded in size, and
 // a run of one entry written once with its count.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +64,27 @@ TEST_F(LogFileTest, APlantedLinkIsNotFollowed) {
     std::filesystem::create_symlink(victim, Log());
     diag::Write("test", "through the link");
     EXPECT_EQ(ReadAll(victim), "theirs\n");
+}
+
+// Nothing reads the FIFO: opening it to write would wait for a reader for ever.
+TEST_F(LogFileTest, AFifoAtThePathIsRefusedWithoutWaiting) {
+    std::filesystem::create_directories(Log().parent_path());
+    ASSERT_EQ(::mkfifo(Log().c_str(), 0600), 0);
+    std::atomic<bool> written{false};
+    std::thread writer([&] {
+        diag::Write("test", "into the fifo");
+        written = true;
+    });
+    for (int i = 0; i < 1000 && !written; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool wasWritten = written;
+    if (!wasWritten) {
+        // Let the stuck writer go: a reader opens and goes.
+        ::close(::open(Log().c_str(), O_RDONLY));
+    }
+    writer.join();
+    EXPECT_TRUE(wasWritten) << "the log waited for a reader of the FIFO";
+    EXPECT_TRUE(std::filesystem::is_fifo(Log()));
 }
 
 TEST_F(LogFileTest, RotatesAtTheLimitKeepingOneOlderFile) {

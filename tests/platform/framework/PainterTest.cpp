@@ -39,16 +39,17 @@ TEST(Painter, ControlCharactersBecomeVisibleMarks) {
 }
 
 TEST(Painter, ZeroWidthCharactersRideOnTheCharacterBefore) {
-    // Combining marks, a joiner and a variation selector take no cell of their own: what
-    // follows them stays in its column.
+    // Combining marks and a variation selector take no cell of their own: what follows
+    // them stays in its column. A joiner takes none either, and as a format character it
+    // is not kept at all.
     const struct {
         std::wstring text;
         int cells;
         int markAt;  // the cell that carries the marks
         std::size_t marks;
     } cases[] = {
-        {L"Café!", 5, 3, 1}, {L"é̂̃x", 2, 0, 3},  {L"❤️x", 2, 0, 1},
-        {L"a‍b", 2, 0, 1}, {L"́ab", 2, -1, 0},  // nothing to ride on: dropped
+        {L"Café!", 5, 3, 1},  {L"é̂̃x", 2, 0, 3},  {L"❤️x", 2, 0, 1},
+        {L"a‍b", 2, -1, 0}, {L"́ab", 2, -1, 0},  // nothing to ride on: dropped
     };
     for (const auto& c : cases) {
         display::Frame frame({8, 1});

@@ -84,4 +84,19 @@ TEST(TextTest, ScreenAndLogMapControlsByTheOneRule) {
     EXPECT_EQ(text::Printable(U'\u00a0'), U'\u00a0');
 }
 
+// Format characters take no room and are left out of stderr and log lines alike; the
+// characters next to them, combining marks and joiner-like letters that are no format
+// characters, stay.
+TEST(TextTest, FormatCharactersAreLeftOutAndTakeNoRoom) {
+    for (char32_t c : {U'\u00ad', U'\u061c', U'\u200b', U'\u200d', U'\u200e', U'\u202e', U'\u2066',
+                       U'\u2069', U'\u2060', U'\ufeff', U'\U000E0041'}) {
+        EXPECT_TRUE(text::IsFormatCharacter(c)) << std::hex << static_cast<int>(c);
+        EXPECT_EQ(display::CharWidth(c), 0) << std::hex << static_cast<int>(c);
+        const std::string utf8 = text::ToUtf8(std::wstring(1, static_cast<wchar_t>(c)));
+        EXPECT_EQ(text::ToPrintable("a" + utf8 + "b"), "ab") << std::hex << static_cast<int>(c);
+    }
+    for (char32_t c : {U'a', U'\u0301', U'\u00e9', U'\u034f', U'\u2028', U'\U0001F3AC'})
+        EXPECT_FALSE(text::IsFormatCharacter(c)) << std::hex << static_cast<int>(c);
+}
+
 }  // namespace

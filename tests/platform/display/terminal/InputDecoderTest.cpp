@@ -299,3 +299,33 @@ TEST(InputDecoder, GarbageNeverHangsAndLeavesNothingBehindAfterExpiry) {
 }
 
 }  // namespace
+
+// Pieces with the time each arrived (ms): a piece that came after the wait for what was
+// pending ends it first, however late the pieces are fed.
+TEST(InputDecoder, ArrivalTimesTellAKeyFromTheNextOne) {
+    struct Timed {
+        std::vector<std::pair<std::string, int>> pieces;
+        std::string events;
+    };
+    const std::vector<Timed> cases = {
+        {{{"\x1b", 0}, {"x", 150}}, "Escape x"},
+        {{{"\x1b", 0}, {"x", 60}}, "Alt+x"},
+        {{{"\x1b", 0}, {"[A", 30}}, "Up"},  // a slow link split the sequence after its ESC
+        {{{"\x1b", 0}, {"[A", 99}}, "Up"},
+        {{{"\x1b", 0}, {"[A", 100}}, "Escape [ A"},
+        {{{"\x1b[", 0}, {"A", 900}}, "Up"},            // once begun, the rest may take long
+        {{{"\x1b[2", 0}, {"1;2~", 1000}}, "1 ; 2 ~"},  // cut off: dropped
+        {{{"\xc3", 0}, {"\xa9", 500}}, "é"},
+        {{{"\x1b", 0}, {"\x1b", 200}, {"1", 250}}, "Escape Alt+1"},
+    };
+    for (const Timed& c : cases) {
+        InputDecoder decoder;
+        std::string fed;
+        for (const auto& [bytes, at] : c.pieces) {
+            decoder.Feed(bytes, std::chrono::milliseconds(at));
+            fed += Printable(bytes) + "@" + std::to_string(at) + " ";
+        }
+        decoder.Expire();
+        EXPECT_EQ(Drain(decoder), c.events) << fed;
+    }
+}

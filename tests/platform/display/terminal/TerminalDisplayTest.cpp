@@ -131,10 +131,14 @@ TEST_F(TerminalDisplayTest, KeysAndMouseArriveDecoded) {
 }
 
 TEST_F(TerminalDisplayTest, ASequenceThatHasBegunWaitsForItsRestOverASlowLink) {
-    // Bytes 30 ms apart, longer than a lone Esc waits: once begun, the rest is waited for.
-    const std::vector<std::vector<std::string>> cases = {
-        {"\x1b[", "D"}, {"\x1b[2", "1;2", "~"}, {"\xc3", "\xa9"}, {"\x1b[200~ab", "\x1b[201~"}};
-    const std::vector<std::string> events = {"Left", "Shift+F10", "é", "Paste[ab]"};
+    // Bytes 30 ms apart, as a slow link splits them: once begun, the rest is waited for;
+    // right after a lone ESC too, which waits long enough for that.
+    const std::vector<std::vector<std::string>> cases = {{"\x1b[", "D"},
+                                                         {"\x1b", "[D"},
+                                                         {"\x1b", "[2", "1;2", "~"},
+                                                         {"\xc3", "\xa9"},
+                                                         {"\x1b[200~ab", "\x1b[201~"}};
+    const std::vector<std::string> events = {"Left", "Left", "Shift+F10", "é", "Paste[ab]"};
     auto session = Start();
     for (std::size_t i = 0; i < cases.size(); ++i) {
         for (const std::string& piece : cases[i]) {

@@ -5,22 +5,25 @@
 #include "platform/text/Utf8.h"
 
 namespace pg_test {
+namespace {
+
+// Prints the server's settings on one line, then holds it until its input closes.
+constexpr const char* kShell =
+    "printf '%s %s %s\\n' \"$QUENDRIX_TEST_PG_SERVER\" \"$QUENDRIX_TEST_PG_USER\" "
+    "\"$QUENDRIX_TEST_PG_PASSWORD\"; read line || true";
+
+testing_support::ChildOptions ShellOptions(const std::vector<std::string>& environment) {
+    testing_support::ChildOptions options;
+    options.env = environment;
+    // The server's own messages stay on this process's standard error.
+    options.inheritErrors = true;
+    return options;
+}
+
+}  // namespace
 
 PrivateServer::PrivateServer(const std::vector<std::string>& environment)
-    : m_shell(
-          [&] {
-              const char* script =
-                  "printf '%s %s %s\\n' \"$QUENDRIX_TEST_PG_SERVER\" \"$QUENDRIX_TEST_PG_USER\" "
-                  "\"$QUENDRIX_TEST_PG_PASSWORD\"; read line || true";
-              return std::vector<std::string>{QUENDRIX_WITH_POSTGRES, "sh", "-c", script};
-          }(),
-          [&] {
-              testing_support::ChildOptions options;
-              options.env = environment;
-              // The server's own messages stay on this process's standard error.
-              options.inheritErrors = true;
-              return options;
-          }()) {
+    : m_shell({QUENDRIX_WITH_POSTGRES, "sh", "-c", kShell}, ShellOptions(environment)) {
     if (const std::optional<std::string> line = m_shell.ReadLine()) {
         std::istringstream fields(*line);
         fields >> m_server >> m_user >> m_password;

@@ -9,7 +9,7 @@ class CMovieApp : public CWinApp {
     CMovieApp();
     virtual ~CMovieApp();
 
-    virtual BOOL InitInstance();
+    BOOL InitInstance() override;
 
     // Zero-based row of the current movie in the table's row order; -1 means none.
     int m_nCurrentMovie;

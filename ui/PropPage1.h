@@ -16,13 +16,13 @@ class CPropPage1 : public CPropertyPage {
     CListCtrl m_listMovies;
 
   protected:
-    virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
-    virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult);
-    virtual void DoDataExchange(CDataExchange* pDX);
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* pResult) override;
+    void DoDataExchange(CDataExchange* pDX) override;
 
   public:
-    virtual BOOL OnInitDialog();
-    virtual BOOL OnSetActive();
+    BOOL OnInitDialog() override;
+    BOOL OnSetActive() override;
 
   protected:
     afx_msg void OnItemChangedMovies(NMHDR* pNMHDR, LRESULT* pResult);

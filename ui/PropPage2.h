@@ -19,10 +19,10 @@ class CPropPage2 : public CPropertyPage {
     CString m_strDesc;
 
   protected:
-    virtual void DoDataExchange(CDataExchange* pDX);
+    void DoDataExchange(CDataExchange* pDX) override;
 
   public:
-    virtual BOOL OnSetActive();
+    BOOL OnSetActive() override;
 
   protected:
     afx_msg void OnNextMovie();

@@ -20,10 +20,10 @@ class CPropPage3 : public CPropertyPage {
     float m_fRating;
 
   protected:
-    virtual void DoDataExchange(CDataExchange* pDX);
+    void DoDataExchange(CDataExchange* pDX) override;
 
   public:
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog() override;
 
   protected:
     afx_msg void OnAddMovie();

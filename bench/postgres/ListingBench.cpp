@@ -8,8 +8,6 @@
 // single-row loop is judged on the median of the rounds (exit status 1 when missed).
 // Needs the server of tools/with-postgres.
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,6 +27,7 @@
 #include "platform/com/Idle.h"
 #include "platform/framework/InitOrder.h"
 #include "store/Database.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 constexpr char kSchema[] = "quendrix_bench";
@@ -254,32 +253,17 @@ struct Measure {
 };
 
 Measure RunChild(const char* self, const std::string& variant) {
-    int out[2];
-    if (::pipe(out) != 0)
-        std::exit(2);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::close(out[0]);
-        ::close(out[1]);
-        ::execl(self, self, "--child", variant.c_str(), static_cast<char*>(nullptr));
-        std::_Exit(127);
-    }
-    ::close(out[1]);
-    char text[128] = {};
-    const ssize_t got = ::read(out[0], text, sizeof text - 1);
-    ::close(out[0]);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    testing_support::ChildOptions options;
+    options.inheritErrors = true;
+    const testing_support::ChildResult result =
+        testing_support::RunChild({self, "--child", variant}, options);
     Measure measure;
-    if (got <= 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text, "%ld %lf %lld", &measure.rows, &measure.seconds, &measure.checksum) !=
-            3) {
+    if (!result.Succeeded() || std::sscanf(result.output.c_str(), "%ld %lf %lld", &measure.rows,
+                                           &measure.seconds, &measure.checksum) != 3) {
         std::fprintf(stderr, "variant %s failed\n", variant.c_str());
         std::exit(1);
     }
-    measure.peakMiB = usage.ru_maxrss / 1024.0;
+    measure.peakMiB = result.peakKiB / 1024.0;
     return measure;
 }
 }  // namespace

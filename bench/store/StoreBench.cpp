@@ -10,8 +10,6 @@
 //
 // The tables are cached in QUENDRIX_BENCH_CACHE; nothing touches the user's own home.
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,8 +28,7 @@
 #include "platform/framework/controls/CListCtrl.h"
 #include "platform/framework/controls/ListViewTypes.h"
 #include "store/Database.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -140,41 +137,21 @@ struct Run {
 // Runs one measurement in a new process and answers its time, count and private memory.
 Run Measure(const std::string& program, const std::vector<std::string>& args,
             const std::string& server) {
-    int out[2];
-    if (::pipe(out) != 0)
-        std::exit(1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::vector<char*> argv = {const_cast<char*>(program.c_str())};
-    for (const std::string& arg : args)
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    ::setenv("QUENDRIX_SERVER", server.c_str(), 1);
-    ::setenv("QUENDRIX_BENCH_CHILD", "1", 1);
-    pid_t child = 0;
-    const int spawned =
-        posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
-    ::unsetenv("QUENDRIX_BENCH_CHILD");
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", program.c_str(), std::strerror(spawned));
+    testing_support::ChildOptions options;
+    options.env = {"QUENDRIX_SERVER=" + server, "QUENDRIX_BENCH_CHILD=1"};
+    options.inheritErrors = true;
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const testing_support::ChildResult result = testing_support::RunChild(argv, options);
+    if (result.status < 0) {
+        std::fprintf(stderr, "%s\n", result.output.c_str());
         std::exit(1);
     }
-    std::string text;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
     Run run;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%lf %ld %ld", &run.seconds, &run.count, &run.privateKiB) != 3) {
+    if (!result.Succeeded() || std::sscanf(result.output.c_str(), "%lf %ld %ld", &run.seconds,
+                                           &run.count, &run.privateKiB) != 3) {
         std::fprintf(stderr, "%s %s failed: %s\n", program.c_str(), args.front().c_str(),
-                     text.c_str());
+                     result.output.c_str());
         std::exit(1);
     }
     return run;

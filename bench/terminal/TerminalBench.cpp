@@ -12,10 +12,7 @@
 // are built once and kept under the build folder.
 //   build/bench/bench/terminal/terminal_bench [--quick]
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +26,7 @@
 
 #include "tests/e2e/Keys.h"
 #include "tests/e2e/TerminalSession.h"
-
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -164,22 +160,14 @@ class App {
     std::pair<int, bool> m_selected{-1, false};
 };
 
-double TimeCommand(std::vector<std::string> args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
+double TimeCommand(const std::vector<std::string>& args) {
+    testing_support::ChildOptions options;
+    options.outputFile = "/dev/null";
+    options.inheritErrors = true;
     const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    const testing_support::ChildResult result = testing_support::RunChild(args, options);
+    if (result.status < 0)
         throw std::runtime_error("cannot run " + args[0]);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
     return Ms(Clock::now() - start).count();
 }
 

@@ -10,12 +10,6 @@
 //
 // Usage: transfer_bench [import rows] [export rows]
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +20,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "tests/support/ChildProcess.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -45,44 +39,23 @@ struct Measure {
 Measure RunChild(const std::vector<std::string>& args,
                  const std::map<std::string, std::string>& env,
                  const std::string& out = "/dev/null") {
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (env.count(text.substr(0, text.find('='))) == 0)
-            variables.push_back(text);
-    }
+    testing_support::ChildOptions options;
     for (const auto& [name, value] : env)
-        variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& text : variables)
-        envp.push_back(text.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = args;
-    std::vector<char*> argv;
-    for (std::string& arg : copy)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    Measure measure;
+        options.env.push_back(name + "=" + value);
+    options.inputFile = "/dev/null";
+    options.outputFile = out;
+    options.inheritErrors = true;
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
-        std::fprintf(stderr, "cannot run %s\n", argv[0]);
-        std::exit(1);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    const testing_support::ChildResult result = testing_support::RunChild(args, options);
+    Measure measure;
     measure.seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    measure.peakKb = usage.ru_maxrss;
-    measure.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (result.status < 0) {
+        std::fprintf(stderr, "cannot run %s\n", args[0].c_str());
+        std::exit(1);
+    }
+    measure.peakKb = result.peakKiB;
+    measure.status = result.ExitCode();
     if (measure.status != 0) {
         std::fprintf(stderr, "%s failed with status %d\n", args[0].c_str(), measure.status);
         std::exit(1);

@@ -63,8 +63,10 @@ bool IsWebOption(std::string_view arg) {
     self[n] = '\0';
     std::string dir(self);
     dir.erase(dir.rfind('/'));
-    const std::string candidates[] = {dir + "/quendrix-web",
-                                      dir + "/../libexec/quendrix/quendrix-web"};
+    const std::string installed = QUENDRIX_WEB_DIR;
+    const std::string candidates[] = {
+        dir + "/quendrix-web",
+        (installed.starts_with('/') ? installed : dir + "/" + installed) + "/quendrix-web"};
     std::string program = std::string("--program=") + self;
     for (const std::string& server : candidates) {
         if (::access(server.c_str(), X_OK) != 0)

@@ -4,13 +4,12 @@
 // named it) or showed its failure code; no movie is in the table twice or from nowhere.
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -23,6 +22,7 @@
 #include "platform/text/Utf8.h"
 #include "tests/faults/FaultyCatalogue.h"
 #include "tests/platform/ado/postgres/PgTestServer.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/MovieFile.h"
 #include "tests/support/TempDir.h"
 
@@ -53,33 +53,28 @@ std::vector<Line> ReadLog(const std::filesystem::path& path) {
     return lines;
 }
 
-// Starts the worker; answers its process id.
-pid_t Start(const std::string& name, const std::filesystem::path& log) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const std::string logPath = log.string();
-        ::execl(QUENDRIX_WORKER, QUENDRIX_WORKER, name.c_str(), logPath.c_str(), kSeconds, kRounds,
-                static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    return child;
+// Starts the worker; what it prints goes to the log's name with .out added.
+testing_support::Child Start(const std::string& name, const std::filesystem::path& log) {
+    testing_support::ChildOptions options;
+    options.outputFile = log.string() + ".out";
+    return testing_support::Child({QUENDRIX_WORKER, name, log.string(), kSeconds, kRounds},
+                                  options);
 }
 
 // Waits for the worker, killing it when it runs past all patience; answers whether it
 // ended by itself with status 0.
-bool Finish(pid_t child) {
+bool Finish(testing_support::Child& child) {
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    int status = 0;
-    while (::waitpid(child, &status, WNOHANG) == 0) {
+    std::optional<testing_support::ChildResult> result;
+    while (!(result = child.TryWait())) {
         if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
+            child.Signal(SIGKILL);
             ADD_FAILURE() << "a worker hung";
             return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return result->Succeeded();
 }
 
 struct Tally {
@@ -163,8 +158,8 @@ void Print(const std::string& engine, const Tally& tally, std::size_t left) {
 class TwoProgramsTest : public testing::Test {
   protected:
     std::vector<std::vector<Line>> RunWorkers() {
-        const pid_t first = Start("first", m_dir.Path() / "first.log");
-        const pid_t second = Start("second", m_dir.Path() / "second.log");
+        testing_support::Child first = Start("first", m_dir.Path() / "first.log");
+        testing_support::Child second = Start("second", m_dir.Path() / "second.log");
         EXPECT_TRUE(Finish(first)) << "the first worker failed";
         EXPECT_TRUE(Finish(second)) << "the second worker failed";
         return {ReadLog(m_dir.Path() / "first.log"), ReadLog(m_dir.Path() / "second.log")};

@@ -37,6 +37,12 @@ foreach(program bin/quendrix alone/bin/quendrix)
                             "'${expected}':\n${log}")
     endif()
 endforeach()
+# The installed program finds its installed web server.
+execute_process(COMMAND ${PREFIX}/bin/quendrix --web --help RESULT_VARIABLE result
+                OUTPUT_VARIABLE help ERROR_VARIABLE help INPUT_FILE /dev/null)
+if(NOT result EQUAL 0 OR NOT help MATCHES "--max-sessions")
+    message(FATAL_ERROR "the installed program does not reach its web server (${result}): ${help}")
+endif()
 file(READ ${PREFIX}/share/applications/quendrix.desktop entry)
 foreach(line "Terminal=true" "Categories=AudioVideo;Video;" "Exec=quendrix" "Icon=quendrix")
     string(FIND "${entry}" "${line}" at)

@@ -99,7 +99,10 @@ TEST_F(ScreenTest, WideTitlesKeepTheColumnsAndStoredControlsShowAsMarks) {
     auto session = Launch();
     TerminalSession& s = *session;
     ASSERT_TRUE(WaitForSheet(s)) << s.Text();
-    ASSERT_TRUE(s.WaitForText("日本の映画")) << s.Text();
+    // Both rows with their ratings: the list may still be drawing after the first title.
+    ASSERT_TRUE(s.WaitUntil([&] {
+        return s.Find("日本の映画") && s.Find("10.00") && s.Find("Plain") && s.Find("7.50");
+    })) << s.Text();
     const auto wide = *s.Find("日本の映画");
     EXPECT_EQ(s.Cell(wide.first, wide.second).width, 2);
     EXPECT_EQ(Column(s, "10.00"), Column(s, "7.50")) << s.Text();

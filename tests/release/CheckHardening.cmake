@@ -1,16 +1,19 @@
-# Builds the program as the release preset does and checks it with hardening-check.
-# cmake -DSOURCE=<source dir> -DBUILD=<build dir> -DCHECK=<hardening-check> -P CheckHardening.cmake
-execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G Ninja
-                        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_TESTS=OFF -DQUENDRIX_BENCH=OFF
-                RESULT_VARIABLE result OUTPUT_QUIET)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "configuring the release build failed: ${result}")
-endif()
-# Few jobs: the rest of the suite runs beside it.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target quendrix -j 4
-                RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT result EQUAL 0)
-    message(FATAL_ERROR "building the release program failed: ${result}\n${output}")
+# Checks the release program with hardening-check; with MAKE, first builds it as the release
+# preset does, else takes the build that is there (CI's own release build).
+# cmake [-DMAKE=ON -DSOURCE=<source dir>] -DBUILD=<build dir> -DCHECK=<hardening-check> -P CheckHardening.cmake
+if(MAKE)
+    execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BUILD} -G Ninja
+                            -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENDRIX_TESTS=OFF -DQUENDRIX_BENCH=OFF
+                    RESULT_VARIABLE result OUTPUT_QUIET)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "configuring the release build failed: ${result}")
+    endif()
+    # Few jobs: the rest of the suite runs beside it.
+    execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target quendrix -j 4
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "building the release program failed: ${result}\n${output}")
+    endif()
 endif()
 # Stack clash protection leaves no mark the checker can always find, so it may say
 # "unknown"; every other line must say yes, but for control flow protection: the linker

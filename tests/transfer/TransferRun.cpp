@@ -1,10 +1,5 @@
 #include "tests/transfer/TransferRun.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -12,11 +7,6 @@
 #include <gtest/gtest.h>
 
 namespace transfer_test {
-namespace {
-int Status(int raw) {
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-}
-}  // namespace
 
 std::string ReadFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -40,18 +30,15 @@ Program::Program(const std::filesystem::path& home, std::string server) : m_home
     std::filesystem::create_directories(home / "db");
 }
 
-pid_t Program::Spawn(std::vector<std::string> args, const std::string& input, int out,
-                     int err) const {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, err, STDERR_FILENO);
+testing_support::Child Program::Spawn(std::vector<std::string> args, const std::string& input,
+                                      const std::string& files) const {
     args.insert(args.begin(), QUENDRIX_BINARY);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    testing_support::ChildOptions options;
+    options.inheritEnv = false;
+    options.inputFile = input;
+    // Output into files: a large export would fill a pipe read only at the end.
+    options.outputFile = (m_home / (files + ".out")).string();
+    options.errorFile = (m_home / (files + ".err")).string();
     std::map<std::string, std::string> variables = m_env;
     // The test's schema on the server (TestSchema sets it) and the sanitizers' options,
     // as they are now.
@@ -59,61 +46,42 @@ pid_t Program::Spawn(std::vector<std::string> args, const std::string& input, in
         if (const char* value = std::getenv(name))
             variables.emplace(name, value);
     }
-    std::vector<std::string> env;
     for (const auto& [name, value] : variables)
-        env.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (std::string& entry : env)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        ADD_FAILURE() << "cannot run " << argv[0];
-        return -1;
-    }
-    return pid;
+        options.env.push_back(name + "=" + value);
+    testing_support::Child child(args, options);
+    if (!child.Started())
+        ADD_FAILURE() << child.Wait().errors;
+    return child;
 }
 
-Run Program::operator()(std::vector<std::string> args, const std::string& input) const {
-    // Output into files: a large export would fill a pipe read only at the end.
-    const std::filesystem::path outFile = m_home / "run.out";
-    const std::filesystem::path errFile = m_home / "run.err";
-    const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = Spawn(std::move(args), input, out, err);
-    ::close(out);
-    ::close(err);
+Run Program::Result(const testing_support::ChildResult& child, const std::string& files) const {
     Run run;
-    if (pid < 0)
-        return run;
-    int raw = 0;
-    ::waitpid(pid, &raw, 0);
-    run.status = Status(raw);
-    run.out = ReadFile(outFile);
-    run.err = ReadFile(errFile);
+    if (child.status >= 0) {
+        run.status = child.ExitCode();
+        run.out = ReadFile(m_home / (files + ".out"));
+        run.err = ReadFile(m_home / (files + ".err"));
+    }
     return run;
 }
 
+Run Program::operator()(std::vector<std::string> args, const std::string& input) const {
+    return Result(Spawn(std::move(args), input, "run").Wait(), "run");
+}
+
 pid_t Program::Start(std::vector<std::string> args) const {
-    const int out =
-        ::open((m_home / "started.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int err =
-        ::open((m_home / "started.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const pid_t pid = Spawn(std::move(args), "/dev/null", out, err);
-    ::close(out);
-    ::close(err);
+    testing_support::Child child = Spawn(std::move(args), "/dev/null", "started");
+    const pid_t pid = child.Pid();
+    if (child.Started())
+        m_started.emplace(pid, std::move(child));
     return pid;
 }
 
 Run Program::Finish(pid_t pid) const {
-    Run run;
-    int raw = 0;
-    if (::waitpid(pid, &raw, 0) == pid)
-        run.status = Status(raw);
-    run.out = ReadFile(m_home / "started.out");
-    run.err = ReadFile(m_home / "started.err");
+    const auto started = m_started.find(pid);
+    if (started == m_started.end())
+        return {};
+    const Run run = Result(started->second.Wait(), "started");
+    m_started.erase(started);
     return run;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ChildProcess.h"
+
 namespace transfer_test {
 
 struct Run {
@@ -32,10 +34,14 @@ class Program {
     Run Finish(pid_t pid) const;
 
   private:
-    pid_t Spawn(std::vector<std::string> args, const std::string& input, int out, int err) const;
+    // Output in `files`.out and errors in `files`.err in the home.
+    testing_support::Child Spawn(std::vector<std::string> args, const std::string& input,
+                                 const std::string& files) const;
+    Run Result(const testing_support::ChildResult& child, const std::string& files) const;
 
     std::filesystem::path m_home;
     std::map<std::string, std::string> m_env;
+    mutable std::map<pid_t, testing_support::Child> m_started;
 };
 
 std::string ReadFile(const std::filesystem::path& file);

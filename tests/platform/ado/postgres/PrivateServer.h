@@ -3,11 +3,10 @@
 // server's settings and waits for its input to close. `environment` holds extra
 // NAME=VALUE settings for with-postgres (an extra listen address, TLS files).
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#include <sys/types.h>
+#include "tests/support/ChildProcess.h"
 
 namespace pg_test {
 
@@ -18,7 +17,7 @@ class PrivateServer {
     PrivateServer(const PrivateServer&) = delete;
     PrivateServer& operator=(const PrivateServer&) = delete;
 
-    bool Running() const { return m_pid > 0 && !m_password.empty(); }
+    bool Running() const { return m_shell.Started() && !m_password.empty(); }
     // postgresql://127.0.0.1:PORT, or the same port on `host`.
     std::string Server() const { return m_server; }
     std::string Port() const { return m_server.substr(m_server.rfind(':') + 1); }
@@ -28,8 +27,7 @@ class PrivateServer {
     int Stop();
 
   private:
-    pid_t m_pid = -1;
-    FILE* m_input = nullptr;
+    testing_support::Child m_shell;
     std::string m_server, m_user, m_password;
 };
 

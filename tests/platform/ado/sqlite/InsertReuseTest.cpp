@@ -9,6 +9,7 @@
 
 #include "platform/text/Utf8.h"
 #include "tests/platform/ado/AdoFixture.h"
+#include "tests/support/ChildProcess.h"
 
 namespace {
 
@@ -18,18 +19,11 @@ const char kCreate[] =
 
 // What sqlite3 shows of every value of the table, with its storage class.
 std::string Dump(const std::filesystem::path& file) {
-    const std::string command = "sqlite3 '" + file.string() +
-                                "' \"SELECT quote(sTitle), typeof(sTitle), quote(sDesc), "
-                                "quote(nHour), typeof(nHour), quote(nMinute), quote(fRating), "
-                                "typeof(fRating) FROM Video\"";
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-            out.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return out;
+    return testing_support::RunChild(
+               {"sqlite3", file.string(),
+                "SELECT quote(sTitle), typeof(sTitle), quote(sDesc), quote(nHour), "
+                "typeof(nHour), quote(nMinute), quote(fRating), typeof(fRating) FROM Video"})
+        .output;
 }
 
 class InsertReuseTest : public ado_test::AdoFixture {};

@@ -24,8 +24,8 @@ class CMovieDatabase {
     bool Navigate(int nMode, int n);
     bool GetCurrentMovie(CMovieRecord& rec);
     bool AddMovie(CMovieRecord rec);
-    // With lpszTitle, deletes only while row nIndex still holds that title (the one the
-    // caller listed there).
+    // Deletes row nIndex alone (other rows of its title stay); with lpszTitle, only while
+    // that row still holds the title the caller listed there.
     bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
 
     // After Navigate answered false: true when the rows were read to their end, false when

@@ -384,6 +384,18 @@ HRESULT Link::RunOwn(const std::string& sql, Result& result) {
     return Check(result, true);
 }
 
+HRESULT Link::RunOwnWith(const std::string& sql, const std::vector<const char*>& values,
+                         Result& result) {
+    if (!m_conn || m_lost)
+        return Usable();
+    if (const HRESULT hr = Collect(); FAILED(hr))
+        return hr;
+    Settle();
+    result.reset(PQexecParams(m_conn.get(), sql.c_str(), static_cast<int>(values.size()), nullptr,
+                              values.data(), nullptr, nullptr, 0));
+    return Check(result, true);
+}
+
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     if (m_conn && !m_lost) {
         if (const HRESULT hr = Collect(); FAILED(hr))

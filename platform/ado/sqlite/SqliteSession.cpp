@@ -42,6 +42,16 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
     return name != nullptr && std::string_view(name) == "integer";
 }
 
+std::string QuotedName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
 std::string Joined(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (const std::string_view part : parts)
@@ -116,7 +126,18 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
             sqlite3_column_count(keyed.get()) == columns + 1 &&
             Prepare(Joined({"SELECT typeof(", key, ") FROM ", name, " LIMIT 1"}), probe) &&
             IntegerOrNothing(probe.get())) {
-            return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup));
+            std::string remove = Joined({"DELETE FROM ", name, " WHERE ", key, " = ?1"});
+            for (int i = 0; i < columns; ++i) {
+                const char* column = sqlite3_column_name(query.get(), i);
+                remove += Joined({" AND ", QuotedName(column != nullptr ? column : ""), " IS ?",
+                                  std::to_string(i + 2)});
+            }
+            Statement removal;
+            // A table that cannot be deleted from (a view) still reads by rowid.
+            if (!Prepare(remove, removal))
+                removal.reset();
+            return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup),
+                                                  std::move(removal));
         }
     }
     // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL.

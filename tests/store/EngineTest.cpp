@@ -1,7 +1,14 @@
 // The store against real engines: what goes in comes back out, rows are found by
 // position, a delete removes exactly the row chosen.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/ado/kit/ColumnValue.h"
@@ -319,6 +326,39 @@ TEST_P(StoreEngineTest, RowsWhoseTitleIsNotExactAreDeletedAlone) {
             << c.name;
         EXPECT_TRUE(ListAll(*m_db).empty()) << c.name << ": the look-alike was the one deleted";
     }
+}
+
+// Add Movie on a SQLite catalogue whose disk is full: the user sees the code, and nothing
+// of the row lands. The disk is a small tmpfs the test mounts (as root).
+TEST_P(StoreEngineTest, AddMovieOnAFullDiskShowsItsCodeAndLandsNothing) {
+    if (!IsSqlite())
+        GTEST_SKIP() << "the server's disk is not the test's to fill";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    m_db.reset();
+    const std::filesystem::path small = m_dir.Path() / "small";
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    ::setenv("QUENDRIX_SERVER", ("sqlite:" + small.string()).c_str(), 1);
+    m_db.emplace();
+    EXPECT_FALSE(m_db->Navigate(NAV_OPEN, 0));
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
+    m_recorders.boxes.clear();
+    EXPECT_FALSE(m_db->AddMovie(Movie(L"Too much", std::wstring(1000, L'd'))));
+    EXPECT_EQ(m_recorders.boxes.size(), 1u);
+    std::filesystem::remove(small / "filler");
+    EXPECT_TRUE(ListAll(*m_db).empty());
+    // Room again: the next Add Movie lands.
+    EXPECT_TRUE(m_db->AddMovie(Movie(L"Fits")));
+    EXPECT_EQ(Titles(*m_db), std::vector<std::wstring>{L"Fits"});
+    m_db.reset();
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngineTest,

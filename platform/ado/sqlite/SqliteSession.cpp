@@ -77,9 +77,17 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
         return ADO_E_OBJECTCLOSED;
     }
+    // SQLite rolls the whole transaction back by itself on some failures (a full disk, out
+    // of memory); what follows would then commit row by row, outside the work.
+    if (m_work && sqlite3_get_autocommit(m_db.get())) {
+        com::SetErrorInfo(XACT_E_NOTRANSACTION,
+                          "the transaction was rolled back after an earlier failure; nothing "
+                          "more runs until it is ended");
+        return XACT_E_NOTRANSACTION;
+    }
     const std::wstring adapted = AdaptStatement(statement);
-    if (m_inserts.Run(m_db.get(), adapted))
-        return S_OK;
+    if (const std::optional<int> ran = m_inserts.Run(m_db.get(), adapted))
+        return *ran == SQLITE_DONE ? S_OK : Fail(m_db.get(), *ran);
     const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -164,12 +172,22 @@ HRESULT SqliteSession::RunOwn(const char* sql) {
 // IMMEDIATE takes the write lock now, so another writer makes Begin wait or fail rather
 // than a statement half-way through the work.
 HRESULT SqliteSession::Begin() {
-    return RunOwn("BEGIN IMMEDIATE");
+    const HRESULT hr = RunOwn("BEGIN IMMEDIATE");
+    m_work = SUCCEEDED(hr);
+    return hr;
 }
 
 // A commit that fails (busy past the timeout, disk full) leaves the transaction open in
 // SQLite; it is rolled back so that the connection is never left inside it.
 HRESULT SqliteSession::Commit() {
+    const bool ended = m_work && m_db && sqlite3_get_autocommit(m_db.get());
+    m_work = false;
+    if (ended) {
+        com::SetErrorInfo(XACT_E_COMMITFAILED,
+                          "the transaction was rolled back after a failure in it; nothing of "
+                          "it is committed");
+        return XACT_E_COMMITFAILED;
+    }
     const HRESULT hr = RunOwn("COMMIT");
     if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the rollback overwrites it
@@ -182,6 +200,7 @@ HRESULT SqliteSession::Commit() {
 
 // Some failures (disk full, out of memory) make SQLite roll back by itself.
 HRESULT SqliteSession::Rollback() {
+    m_work = false;
     if (m_db && sqlite3_get_autocommit(m_db.get()))
         return S_OK;
     return RunOwn("ROLLBACK");

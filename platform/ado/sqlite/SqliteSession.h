@@ -27,6 +27,8 @@ class SqliteSession final : public Session {
     std::unique_ptr<Cursor> MakeCursor(const std::wstring& adapted, Statement query);
 
     Database m_db;
+    // Inside the program's own transaction (Begin succeeded, no Commit or Rollback yet).
+    bool m_work = false;
     // Destroyed before m_db: its statements are finalized first.
     InsertCache m_inserts;
 };

@@ -10,6 +10,7 @@
 #include "platform/text/Utf8.h"
 #include "store/ConnectionString.h"
 #include "store/FieldValue.h"
+#include "store/MovieRules.h"
 #include "store/Settings.h"
 
 CMovieDatabase theDatabase AFX_INIT_SERVICES;
@@ -266,6 +267,36 @@ bool CMovieDatabase::AddMovie(CMovieRecord rec) {
         L"%d, %g)",
         static_cast<LPCWSTR>(rec.m_strTitle), static_cast<LPCWSTR>(rec.m_strDesc), rec.m_nHour,
         rec.m_nMinute, static_cast<double>(rec.m_fRating));
+    return SUCCEEDED(SendStatement(strStatement));
+}
+
+bool CMovieDatabase::UpdateMovie(const CMovieRecord& current, const CMovieRecord& changed) {
+    if (!HasInstances("UpdateMovie"))
+        return false;
+
+    CloseIfOpen();
+
+    if (const std::string broken = store::BrokenRule(changed); !broken.empty()) {
+        diag::Write("store", "UpdateMovie: " + broken + "; nothing changed");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    if (HoldsNul(current.m_strTitle) || HoldsNul(current.m_strDesc)) {
+        diag::Write("store", "UpdateMovie: a title or description holding a NUL names no row");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    CString strTitle = current.m_strTitle;
+    CString strDesc = current.m_strDesc;
+    strTitle.Replace(L"'", L"''");
+    strDesc.Replace(L"'", L"''");
+
+    CString strStatement;
+    strStatement.Format(
+        L"UPDATE Video SET nHour = %d, nMinute = %d, fRating = %g WHERE sTitle = '%s' AND "
+        L"sDesc = '%s'",
+        changed.m_nHour, changed.m_nMinute, static_cast<double>(changed.m_fRating),
+        static_cast<LPCWSTR>(strTitle), static_cast<LPCWSTR>(strDesc));
     return SUCCEEDED(SendStatement(strStatement));
 }
 

@@ -1,5 +1,7 @@
 #include "transfer/CsvFormat.h"
 
+#include <algorithm>
+
 #include <csv.h>
 
 #include <deque>
@@ -108,7 +110,10 @@ class Reader {
             }
             MovieRow row;
             row.line = record.line;
-            m_layout->Read(record.fields, row);
+            row.blank = std::all_of(record.fields.begin(), record.fields.end(),
+                                    [](const std::string& field) { return field.empty(); });
+            if (!row.blank)
+                m_layout->Read(record.fields, row);
             m_sink(row);
         }
     }

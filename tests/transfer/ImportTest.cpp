@@ -69,7 +69,7 @@ const std::vector<Case> kCases = {
      {},
      0,
      2,
-     {"2 rows added, 0 refused"},
+     {"2 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"It's \"quoted\", too", "one, two\nthree", 2, 5, 7.5});
          ExpectMovie(movies, {"Plain", "", 0, 0, 10});
@@ -127,7 +127,7 @@ const std::vector<Case> kCases = {
      {"a.json:3: 'title' is a number, not a string", "a.json:4: the movie has no 'rating'",
       "a.json:5: hours 1.5 is not a whole number", "a.json:6: 'title' is an array",
       "a.json:7: the array holds a string", "a.json:8: hours 99 is outside 0 to 12",
-      "1 row added, 6 refused"}},
+      "1 row added, 0 already there, 0 differ, 0 blank, 6 refused"}},
     {"rows breaking the Add Movie page's rules are listed, the rest lands",
      {{"a.csv", kRuleBreakers}},
      {},
@@ -138,7 +138,7 @@ const std::vector<Case> kCases = {
       "a.csv:6: hours -1 is outside 0 to 12", "a.csv:7: the title has 256 characters",
       "a.csv:8: the description has 1025 characters", "a.csv:9: hours 'two' is not a whole",
       "a.csv:10: rating '7,5' is not a number", "a.csv:11: the row has 3 fields",
-      "2 rows added, 9 refused"}},
+      "2 rows added, 0 already there, 0 differ, 0 blank, 9 refused"}},
     {"--strict refuses the whole file for one such row",
      {{"a.csv", kRuleBreakers}},
      {"--strict"},
@@ -150,7 +150,8 @@ const std::vector<Case> kCases = {
      {"--dry-run"},
      0,
      0,
-     {"a.csv:3: hours 13", "2 rows would be added, 9 refused", "dry run"}},
+     {"a.csv:3: hours 13", "2 rows would be added, 0 already there, 0 differ, 0 blank, 9 refused",
+      "dry run"}},
     {"the longest title and description the page allows",
      {{"a.csv", kHeader + "\"" + std::string(255, 'T') + "\",\"" + std::string(1024, 'd') +
                     "\",12,59,10\n"}},
@@ -234,7 +235,7 @@ const std::vector<Case> kCases = {
      {"--encoding=LATIN1"},
      0,
      439,
-     {"439 rows added, 0 refused"},
+     {"439 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies,
                      {"Slumdog Millionaire",

@@ -118,11 +118,17 @@ TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
     EXPECT_NE(run.err.find("already holds movies; give --append"), std::string::npos) << run.err;
     EXPECT_TRUE(target({"export"}).out == copied);
 
+    // --append merges: every movie is there already, nothing is added.
     run = m_source({"copy", "--append", "--to=" + to});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("0 rows copied to "), std::string::npos) << run.err;
+    EXPECT_TRUE(target({"export"}).out == copied) << "--append copied movies already there";
+
+    run = m_source({"copy", "--append", "--all", "--to=" + to});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string doubled = target({"export"}).out;
     const std::string rows = copied.substr(copied.find('\n') + 1);
-    EXPECT_TRUE(doubled == copied + rows) << "--append did not add the catalogue after its rows";
+    EXPECT_TRUE(doubled == copied + rows) << "--all did not add the catalogue after its rows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
@@ -147,7 +153,9 @@ TEST(CopyTest, RowsBreakingTheRulesAreListedOrRefuseTheCopy) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; row not copied"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 1 refused"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 0 already there, 0 differ, 1 refused"),
+              std::string::npos)
+        << run.err;
     const std::vector<Movie> copied =
         movie_file::MovieFile(target.Path() / "db" / "test.db").Rows();
     ASSERT_EQ(copied.size(), 2u);

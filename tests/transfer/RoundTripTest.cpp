@@ -238,3 +238,25 @@ TEST(CommandLineTest, ACatalogueThatCannotBeOpenedIsStatusOne) {
 }
 
 }  // namespace
+
+namespace {
+// A copy onto the catalogue itself would double every movie: refused as bad usage under
+// every spelling of its folder, and the catalogue stays as it was.
+TEST(CopyTest, OntoItselfUnderAnySpellingIsRefused) {
+    testing_support::TempDir home;
+    const Program quendrix(home.Path());
+    const std::filesystem::path db = home.Path() / "db";
+    movie_file::MovieFile(quendrix.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    std::filesystem::create_directories(home.Path() / "elsewhere");
+    std::filesystem::create_symlink(db, home.Path() / "link");
+    for (const std::string& to :
+         {"sqlite:" + db.string(), "sqlite:" + db.string() + "/", "sqlite:" + db.string() + "/.",
+          "sqlite:" + (home.Path() / "elsewhere" / ".." / "db").string(),
+          "sqlite:" + (home.Path() / "link").string()}) {
+        const transfer_test::Run run = quendrix({"copy", "--append", "--to=" + to});
+        EXPECT_EQ(run.status, 2) << to << ": " << run.err;
+        EXPECT_NE(run.err.find("the target is the catalogue itself"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(movie_file::MovieFile(quendrix.CatalogueFile()).Rows().size(), 1u);
+}
+}  // namespace

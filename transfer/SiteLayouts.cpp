@@ -224,10 +224,34 @@ std::unique_ptr<Layout> LayoutFor(const std::vector<std::string>& header) {
     return nullptr;
 }
 
-std::string UnknownHeaderMessage() {
-    return "the header is not one import knows: a Quendrix CSV starts with "
-           "title,description,hours,minutes,rating; IMDb exports have Const and Title "
-           "columns, Letterboxd exports Name and Letterboxd URI";
+std::string KnownFormats() {
+    return "import reads Quendrix CSV (the header title,description,hours,minutes,rating) and "
+           "Quendrix JSON (an array of objects with those keys), IMDb ratings and list exports "
+           "(with Const and Title columns) and Letterboxd ratings, diary and watched exports "
+           "(with Name and Letterboxd URI columns)";
+}
+
+std::string UnknownHeaderMessage(const std::vector<std::string>& header) {
+    const std::string first = header.empty() ? std::string() : header.front();
+    const std::size_t start = first.find_first_not_of(" \t\r\n");
+    const char lead = start == std::string::npos ? '\0' : first[start];
+    std::string saw;
+    if (lead == '<') {
+        saw = "the file is XML (it starts with " + Shown(first) + "), not CSV";
+    } else if (lead == '{' || lead == '[') {
+        saw = "the file looks like JSON, read as CSV (give --format=json, or name it .json)";
+    } else if (header.size() == 1 && first.find(';') != std::string::npos) {
+        saw = "the fields are separated by semicolons (" + Shown(first) +
+              "); save the file again with commas between the fields";
+    } else {
+        std::string names;
+        for (std::size_t i = 0; i < header.size() && i < 6; ++i)
+            names += (i == 0 ? "" : ",") + header[i];
+        if (header.size() > 6)
+            names += ",...";
+        saw = "the header " + Shown(names) + " is not one import knows";
+    }
+    return saw + ". " + KnownFormats();
 }
 
 }  // namespace transfer

@@ -18,11 +18,11 @@ using transfer_test::Program;
 using transfer_test::Run;
 
 const std::string kHeader = "title,description,hours,minutes,rating\n";
-const std::filesystem::path kFilmExports = FILM_EXPORTS;
+const std::filesystem::path kTestData = TEST_DATA;
 
 struct File {
     std::string name;
-    std::string text;  // empty: `name` is a file of the film exports
+    std::string text;  // empty: `name` is a file of tests/data
 };
 
 struct Case {
@@ -285,90 +285,93 @@ const std::vector<Case> kCases = {
      0,
      {"a.csv:2: rating '5.5' is outside 0.5 to 5 stars",
       "b.csv:2: rating 10.000001 is outside 0 to 10"}},
-    // The real exports of SOURCES.md.
+    // The layouts of the film sites, in small files of tests/data.
     {"IMDb ratings, 2018 layout, Latin-1, read as UTF-8",
-     {{"imdb-ratings-1.csv", ""}},
+     {{"imdb-ratings-2018-latin1.csv", ""}},
      {},
      1,
      0,
-     {"imdb-ratings-1.csv:7: byte 147 of the line is not UTF-8", "--encoding=NAME"}},
-    {"IMDb ratings, 2018 layout, Latin-1",
-     {{"imdb-ratings-1.csv", ""}},
+     {"imdb-ratings-2018-latin1.csv:3: byte 28 of the line is not UTF-8", "--encoding=NAME"}},
+    {"IMDb ratings, 2018 layout, Latin-1, a quoted line break",
+     {{"imdb-ratings-2018-latin1.csv", ""}},
      {"--encoding=LATIN1"},
      0,
-     439,
-     {"439 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies,
                      {"Slumdog Millionaire",
                       "2008. Drama, Romance. Directed by Loveleen Tandan, Danny Boyle.", 2, 0, 8});
-         EXPECT_NE(Titled(movies,
-                          "WALL\xC2\xB7"
-                          "E"),
-                   nullptr);
-         EXPECT_NE(Titled(movies, "Unsere M\xC3\xBCtter, unsere V\xC3\xA4ter"), nullptr);
+         ExpectMovie(movies, {"WALL\xC2\xB7"
+                              "E",
+                              "2008. Animation, Family. Directed by Andrew Stanton.", 1, 38, 9});
+         ExpectMovie(movies,
+                     {"Unsere M\xC3\xBCtter, unsere V\xC3\xA4ter", "2013. Drama,\nWar.", 4, 30, 7});
      }},
-    {"IMDb ratings, current layout with Original Title",
-     {{"imdb-ratings-2.csv", ""}},
+    {"IMDb ratings, current layout with Original Title: one title, two films",
+     {{"imdb-ratings-current.csv", ""}},
      {},
      0,
-     411,
+     3,
      {},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies,
                      {"Magnolia", "1999. Drama. Directed by Paul Thomas Anderson.", 3, 8, 9});
      }},
     {"IMDb ratings, pre-2017 layout",
-     {{"imdb-ratings-3.csv", ""}},
+     {{"imdb-ratings-old.csv", ""}},
      {},
      0,
-     774,
+     2,
      {},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(
              movies,
              {"Headhunters", "2011. crime, drama, thriller. Directed by Morten Tyldum.", 1, 40, 7});
      }},
-    {"IMDb list, Latin-1, mostly unrated",
-     {{"imdb-watchlist-1.csv", ""}},
+    {"IMDb list, Windows-1252, mostly unrated, CRLF, blank rows",
+     {{"imdb-list-cp1252.csv", ""}},
      {"--encoding=WINDOWS-1252"},
      0,
-     175,
-     {},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 2 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
-         ExpectMovie(movies, {"180\xC2\xB0 South",
-                              "2010. Documentary, Drama, Sport. Directed by "
-                              "Chris Malloy.",
-                              1, 25, 0});
+         ExpectMovie(movies,
+                     {"180\xC2\xB0 South",
+                      "2010. Documentary, Drama, Sport. Directed by Chris Malloy.", 1, 25, 0});
+         ExpectMovie(movies, {"The \xE2\x80\x9CShawshank\xE2\x80\x9D Redemption",
+                              "1994. Drama. Directed by Frank Darabont.", 2, 22, 10});
      }},
     {"Letterboxd ratings: stars doubled",
-     {{"letterboxd-ratings-1.csv", ""}},
+     {{"letterboxd-ratings.csv", ""}},
      {},
      0,
-     262,
-     {},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 1 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"On the Line", "2022.", 0, 0, 3});
          ExpectMovie(movies, {"I Origins", "2014.", 0, 0, 10});
+         ExpectMovie(movies, {"Crouching Tiger, Hidden Dragon", "2000.", 0, 0, 8});
      }},
-    {"Letterboxd diary, CRLF",
-     {{"letterboxd-diary-1.csv", ""}},
+    {"Letterboxd diary, CRLF: a rewatch is the same film, its latest rating",
+     {{"letterboxd-diary.csv", ""}},
      {},
      0,
-     566,
-     {},
+     2,
+     {"2 rows added, 1 already there"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"Emily the Criminal", "2022.", 0, 0, 5});
      }},
     {"Letterboxd watched: no rating, no-break spaces kept",
-     {{"letterboxd-watched-1.csv", ""}},
+     {{"letterboxd-watched.csv", ""}},
      {},
      0,
-     514,
+     3,
      {},
      [](const std::vector<Movie>& movies) {
          EXPECT_NE(Titled(movies, "Star Wars: Episode III \xE2\x80\x93\xC2\xA0Revenge of the Sith"),
                    nullptr);
+         ExpectMovie(movies, {"Am\xC3\xA9lie", "2001.", 0, 0, 0});
      }},
 };
 
@@ -383,9 +386,7 @@ TEST_P(ImportTest, LandsWhatItShouldAndSaysWhy) {
     std::string input = "/dev/null";
     for (const File& file : test.files) {
         if (file.text.empty() && file.name != "a.csv") {
-            if (!std::filesystem::exists(kFilmExports / file.name))
-                GTEST_SKIP() << "the film exports are not at " << kFilmExports;
-            std::filesystem::copy_file(kFilmExports / file.name, dir.Path() / file.name);
+            std::filesystem::copy_file(kTestData / file.name, dir.Path() / file.name);
         } else if (file.name == "-") {
             input = (dir.Path() / "stdin.csv").string();
             transfer_test::WriteFile(input, file.text);

@@ -418,3 +418,32 @@ INSTANTIATE_TEST_SUITE_P(Files, ImportTest, ::testing::ValuesIn(kCases),
                          });
 
 }  // namespace
+
+namespace {
+// Another program holds the catalogue's write lock: the import and the copy wait their
+// while, then say the engine's reason and change nothing.
+TEST(LockedCatalogueTest, TheReasonIsSaid) {
+    testing_support::TempDir dir;
+    Program quendrix(dir.Path());
+    const std::filesystem::path file = dir.Path() / "a.csv";
+    transfer_test::WriteFile(file, kHeader + "Alien,,1,57,8\n");
+    movie_file::MovieFile other(quendrix.CatalogueFile());
+    other.Reset();
+    other.Exec("BEGIN IMMEDIATE");
+    transfer_test::Run run = quendrix({"import", file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot begin the import: SQLite: database is locked"),
+              std::string::npos)
+        << run.err;
+
+    testing_support::TempDir source;
+    Program copier(source.Path());
+    movie_file::MovieFile(copier.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    run = copier({"copy", "--append", "--to=sqlite:" + (dir.Path() / "db").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot begin the copy: SQLite: database is locked"), std::string::npos)
+        << run.err;
+    other.Exec("ROLLBACK");
+    EXPECT_TRUE(other.Rows().empty());
+}
+}  // namespace

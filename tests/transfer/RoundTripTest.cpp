@@ -4,6 +4,11 @@
 // formats, on SQLite and on the PostgreSQL server of the test setup; copy moves the same
 // catalogue whole; usage and a catalogue that cannot be opened get their exit status.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -258,5 +263,38 @@ TEST(CopyTest, OntoItselfUnderAnySpellingIsRefused) {
         EXPECT_NE(run.err.find("the target is the catalogue itself"), std::string::npos) << run.err;
     }
     EXPECT_EQ(movie_file::MovieFile(quendrix.CatalogueFile()).Rows().size(), 1u);
+}
+}  // namespace
+
+namespace {
+// An export that replaces a file keeps the file's permissions, and clears away what an
+// earlier export killed midway left beside it; a pending file another export is writing
+// (locked) stays.
+TEST(ExportFileTest, KeepsTheModeAndRemovesStalePartials) {
+    testing_support::TempDir home;
+    const Program quendrix(home.Path());
+    movie_file::MovieFile(quendrix.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    const std::filesystem::path out = home.Path() / "movies.csv";
+    transfer_test::WriteFile(out, "old\n");
+    std::filesystem::permissions(
+        out, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::filesystem::path stale = home.Path() / "movies.csv.partial-Ab12Cd";
+    const std::filesystem::path busy = home.Path() / "movies.csv.partial-Zz99Yy";
+    const std::filesystem::path other = home.Path() / "other.csv.partial-Ab12Cd";
+    for (const auto& file : {stale, busy, other})
+        transfer_test::WriteFile(file, "half");
+    const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const transfer_test::Run run = quendrix({"export", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(transfer_test::ReadFile(out).find("Alien"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    ::close(held);
 }
 }  // namespace

@@ -42,6 +42,9 @@ Files, told apart by their header (CSV) or by --format / the .json ending:
   Letterboxd      ratings, diary and watched exports (Name, Year, Letterboxd URI,
                   Rating): stars 0.5 to 5 become a rating of 1 to 10; no rating
                   is stored as 0
+  Letterboxd ZIP  the whole export as downloaded: its watched, diary and
+                  ratings files are read as one import (reviews and lists are not)
+A file of any other format is refused whole, saying what it looks like.
 Columns may come in any order and with others beside them; a byte-order mark,
 CRLF line ends and quoted fields with line breaks are read.
 

@@ -2,6 +2,8 @@
 // one transaction of the catalogue's connection, so the import lands whole or not at all.
 // Rows of movies the catalogue already holds are merged (Merge.h) unless --all is given.
 
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "transfer/Refusal.h"
 #include "transfer/Stop.h"
 #include "transfer/Work.h"
+#include "transfer/ZipExport.h"
 
 namespace transfer {
 namespace {
@@ -66,9 +69,7 @@ int Import(const Options& options) {
                 theDatabase.Navigate(NAV_OPEN, 0);
             work.emplace(theDatabase, messages, "cannot begin the import");
         }
-        for (const std::string& file : files) {
-            TextInput input(file, encoding);
-            const bool json = format == "json" || (format.empty() && EndsWithNoCase(file, ".json"));
+        const auto readFile = [&](TextInput& input, bool json) {
             const RowSink sink = [&](MovieRow& row) {
                 CheckStop();
                 const auto where = [&] {
@@ -143,6 +144,27 @@ int Import(const Options& options) {
                 ReadJson(input, sink);
             else
                 ReadCsv(input, sink);
+        };
+        for (const std::string& file : files) {
+            if (file != "-" && format.empty() && IsZipFile(file)) {
+                const std::vector<ZipEntry> entries = OpenFilmEntries(file);
+                std::size_t next = 0;
+                // Every entry's descriptor closes, also when one of them is refused.
+                try {
+                    for (; next < entries.size(); ++next) {
+                        TextInput input(entries[next].fd, entries[next].name, encoding);
+                        readFile(input, false);
+                        ::close(entries[next].fd);
+                    }
+                } catch (...) {
+                    for (; next < entries.size(); ++next)
+                        ::close(entries[next].fd);
+                    throw;
+                }
+                continue;
+            }
+            TextInput input(file, encoding);
+            readFile(input, format == "json" || (format.empty() && EndsWithNoCase(file, ".json")));
         }
         if (work)
             work->Commit("the import could not be committed");

@@ -77,14 +77,14 @@ int Copy(const Options& options) {
                 continue;
             }
             if (MergeIndex::Known* known = all ? nullptr : index.Find(movie)) {
-                if (SameValues(movie, known->movie)) {
+                if (SameValues(movie, known->Movie(movie))) {
                     ++counts.already;
                 } else {
                     ++counts.differs;
                     progress.Clear();
                     Say(kCommand, "row " + std::to_string(row) + ": " +
                                       text::ToPrintable(text::ToUtf8(movie.m_strTitle.View())) +
-                                      " differs: " + Differences(movie, known->movie) +
+                                      " differs: " + Differences(movie, known->Movie(movie)) +
                                       "; left as it is on " + to);
                 }
                 continue;

@@ -96,35 +96,33 @@ int Import(const Options& options) {
                 };
                 MergeIndex::Known* known = all ? nullptr : index.Find(row.movie);
                 if (known != nullptr) {
-                    if (SameValues(row.movie, known->movie)) {
+                    if (SameValues(row.movie, known->Movie(row.movie))) {
                         ++counts.already;
                     } else if (known->ours) {
                         // A rewatch in a diary, or the film in another file of this run: the
                         // later entry holds, unless it says nothing (no rating, no length).
                         const bool says = row.movie.m_fRating != 0 || row.movie.m_nHour != 0 ||
                                           row.movie.m_nMinute != 0;
-                        if (says && !dryRun && !theDatabase.UpdateMovie(known->movie, row.movie))
+                        if (says && !dryRun &&
+                            !theDatabase.UpdateMovie(known->Movie(row.movie), row.movie))
                             throw refusedByCatalogue();
                         if (says) {
-                            known->movie.m_nHour = row.movie.m_nHour;
-                            known->movie.m_nMinute = row.movie.m_nMinute;
-                            known->movie.m_fRating = row.movie.m_fRating;
+                            known->Take(row.movie);
                         }
                         ++counts.already;
                     } else {
                         ++counts.differs;
                         progress.Clear();
-                        Say(kCommand, where() + Printable(row.movie.m_strTitle) +
-                                          " differs: " + Differences(row.movie, known->movie) +
+                        Say(kCommand, where() + Printable(row.movie.m_strTitle) + " differs: " +
+                                          Differences(row.movie, known->Movie(row.movie)) +
                                           (update ? (dryRun ? "; would be updated" : "; updated")
                                                   : "; left as it is (--update changes it)"));
                         if (update) {
-                            if (!dryRun && !theDatabase.UpdateMovie(known->movie, row.movie))
+                            if (!dryRun &&
+                                !theDatabase.UpdateMovie(known->Movie(row.movie), row.movie))
                                 throw refusedByCatalogue();
                             ++counts.updated;
-                            known->movie.m_nHour = row.movie.m_nHour;
-                            known->movie.m_nMinute = row.movie.m_nMinute;
-                            known->movie.m_fRating = row.movie.m_fRating;
+                            known->Take(row.movie);
                         }
                     }
                 } else {

@@ -6,22 +6,30 @@
 
 namespace transfer {
 namespace {
-// The title, then the year of the description or, without one, the description.
-std::wstring Key(const CMovieRecord& movie) {
+// The title, then the year of the description or, without one, the description; UTF-8.
+std::string Key(const CMovieRecord& movie) {
     const std::wstring_view desc = movie.m_strDesc.View();
-    std::wstring key(movie.m_strTitle.View());
-    key += L'\0';
+    std::string key = text::ToUtf8(movie.m_strTitle.View());
+    key += '\0';
     const bool year = desc.size() >= 4 &&
                       desc.substr(0, 4).find_first_not_of(L"0123456789") == std::wstring::npos &&
                       (desc.size() == 4 || desc[4] == L'.');
     if (year) {
-        key += L'y';
-        key += desc.substr(0, 4);
+        key += 'y';
+        key += text::ToUtf8(desc.substr(0, 4));
     } else {
-        key += L'd';
-        key += desc;
+        key += 'd';
+        key += text::ToUtf8(desc);
     }
     return key;
+}
+
+MergeIndex::Known Summarise(const CMovieRecord& movie, bool ours) {
+    MergeIndex::Known known;
+    known.desc = text::ToUtf8(movie.m_strDesc.View());
+    known.ours = ours;
+    known.Take(movie);
+    return known;
 }
 
 std::string Rows(std::uint64_t n) {
@@ -53,7 +61,7 @@ bool MergeIndex::Load(CMovieDatabase& db) {
         CMovieRecord movie;
         if (!db.GetCurrentMovie(movie))
             return false;
-        m_known.try_emplace(Key(movie), Known{movie, false});
+        m_known.try_emplace(Key(movie), Summarise(movie, false));
     }
     return db.ReachedEnd();
 }
@@ -64,7 +72,23 @@ MergeIndex::Known* MergeIndex::Find(const CMovieRecord& movie) {
 }
 
 void MergeIndex::Remember(const CMovieRecord& movie, bool ours) {
-    m_known.insert_or_assign(Key(movie), Known{movie, ours});
+    m_known.insert_or_assign(Key(movie), Summarise(movie, ours));
+}
+
+CMovieRecord MergeIndex::Known::Movie(const CMovieRecord& row) const {
+    CMovieRecord movie;
+    movie.m_strTitle = row.m_strTitle;
+    movie.m_strDesc = CString(text::FromUtf8(desc));
+    movie.m_nHour = hour;
+    movie.m_nMinute = minute;
+    movie.m_fRating = rating;
+    return movie;
+}
+
+void MergeIndex::Known::Take(const CMovieRecord& row) {
+    hour = row.m_nHour;
+    minute = row.m_nMinute;
+    rating = row.m_fRating;
 }
 
 bool SameValues(const CMovieRecord& a, const CMovieRecord& b) {

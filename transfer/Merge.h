@@ -27,9 +27,18 @@ struct MergeCounts {
 
 class MergeIndex {
   public:
+    // A movie as the catalogue holds it (or will, once the work commits); its title is the
+    // title of every row found by it. Kept small: one is held per movie.
     struct Known {
-        CMovieRecord movie;  // as the catalogue holds it (or will, once the work commits)
-        bool ours = false;   // added by this run
+        std::string desc;  // UTF-8
+        int hour = 0;
+        int minute = 0;
+        float rating = 0;
+        bool ours = false;  // added by this run
+        // The movie with the title of `row`.
+        CMovieRecord Movie(const CMovieRecord& row) const;
+        // Takes the running time and rating of `row`.
+        void Take(const CMovieRecord& row);
     };
 
     // Reads every movie of `db` (through its listing); false when the listing failed.
@@ -39,7 +48,7 @@ class MergeIndex {
     void Remember(const CMovieRecord& movie, bool ours);
 
   private:
-    std::unordered_map<std::wstring, Known> m_known;
+    std::unordered_map<std::string, Known> m_known;
 };
 
 // Same running time and rating, as the catalogue stores them.

@@ -8,7 +8,7 @@
 // otherwise from a prepared lookup by rowid. A row that another program deleted after the
 // cursor passed it keeps its place; reading its columns answers DB_E_DELETEDROW. Such a
 // cursor also deletes its current row, by rowid and only while the row holds every value
-// read from it.
+// read from it; a cursor over a table or view without rowids deletes by the values alone.
 //
 // Any other query has no lookup: going back to an earlier row runs it again and steps
 // forward to that position. Rows that other programs added or deleted meanwhile shift
@@ -25,8 +25,9 @@ namespace ado::sqlite {
 class SqliteCursor final : public Cursor {
   public:
     // With a `lookup`, the first column of `query` is the rowid and `lookup` answers the
-    // rest of the row for the rowid bound to its parameter 1; `remove` deletes the row of
-    // the rowid bound to parameter 1 while its columns are the values bound after it.
+    // rest of the row for the rowid bound to its parameter 1; `remove` then deletes the row
+    // of the rowid bound to parameter 1 while its columns are the values bound after it.
+    // Without a lookup, `remove` deletes the rows whose columns are the values bound.
     SqliteCursor(Database db, Statement query, Statement lookup, Statement remove = {});
 
     HRESULT Next(bool& onRow) override;

@@ -134,22 +134,30 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
             sqlite3_column_count(keyed.get()) == columns + 1 &&
             Prepare(Joined({"SELECT typeof(", key, ") FROM ", name, " LIMIT 1"}), probe) &&
             IntegerOrNothing(probe.get())) {
-            std::string remove = Joined({"DELETE FROM ", name, " WHERE ", key, " = ?1"});
-            for (int i = 0; i < columns; ++i) {
-                const char* column = sqlite3_column_name(query.get(), i);
-                remove += Joined({" AND ", QuotedName(column != nullptr ? column : ""), " IS ?",
-                                  std::to_string(i + 2)});
-            }
-            Statement removal;
-            // A table that cannot be deleted from (a view) still reads by rowid.
-            if (!Prepare(remove, removal))
-                removal.reset();
-            return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup),
-                                                  std::move(removal));
+            return std::make_unique<SqliteCursor>(
+                m_db, std::move(keyed), std::move(lookup),
+                Removal(Joined({"DELETE FROM ", name, " WHERE ", key, " = ?1"}), query.get(), 2));
         }
     }
-    // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL.
-    return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
+    // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL:
+    // their rows are deleted by their values alone (a view's rows equal in every value
+    // all go; a WITHOUT ROWID table has a primary key, so no two are equal).
+    Statement removal = Removal(Joined({"DELETE FROM ", name, " WHERE 1"}), query.get(), 1);
+    return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement(), std::move(removal));
+}
+
+// `head` and a condition per column of `query`: the column IS the value bound at
+// parameter `first` on; empty when it cannot be prepared (a view nobody can delete from).
+Statement SqliteSession::Removal(std::string head, sqlite3_stmt* query, int first) {
+    for (int i = 0; i < sqlite3_column_count(query); ++i) {
+        const char* column = sqlite3_column_name(query, i);
+        head += Joined({" AND ", QuotedName(column != nullptr ? column : ""), " IS ?",
+                        std::to_string(i + first)});
+    }
+    Statement removal;
+    if (!Prepare(head, removal))
+        removal.reset();
+    return removal;
 }
 
 bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {

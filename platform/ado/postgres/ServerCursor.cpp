@@ -256,6 +256,7 @@ HRESULT ServerCursor::DeleteCurrent() {
                  std::to_string(i + 1);
     }
     std::vector<const char*> parameters;
+    parameters.reserve(values.size());
     for (const std::optional<std::string>& value : values)
         parameters.push_back(value ? value->c_str() : nullptr);
     Result done;

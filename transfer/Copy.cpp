@@ -77,14 +77,15 @@ int Copy(const Options& options) {
                 continue;
             }
             if (MergeIndex::Known* known = all ? nullptr : index.Find(movie)) {
-                if (SameValues(movie, known->Movie(movie))) {
+                const CMovieRecord stored = known->Movie(movie);
+                if (SameValues(Merged(movie, stored), stored)) {
                     ++counts.already;
                 } else {
                     ++counts.differs;
                     progress.Clear();
                     Say(kCommand, "row " + std::to_string(row) + ": " +
                                       text::ToPrintable(text::ToUtf8(movie.m_strTitle.View())) +
-                                      " differs: " + Differences(movie, known->Movie(movie)) +
+                                      " differs: " + Differences(Merged(movie, stored), stored) +
                                       "; left as it is on " + to);
                 }
                 continue;

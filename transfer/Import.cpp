@@ -96,33 +96,29 @@ int Import(const Options& options) {
                 };
                 MergeIndex::Known* known = all ? nullptr : index.Find(row.movie);
                 if (known != nullptr) {
-                    if (SameValues(row.movie, known->Movie(row.movie))) {
+                    const CMovieRecord stored = known->Movie(row.movie);
+                    const CMovieRecord merged = Merged(row.movie, stored);
+                    if (SameValues(merged, stored)) {
                         ++counts.already;
                     } else if (known->ours) {
                         // A rewatch in a diary, or the film in another file of this run: the
-                        // later entry holds, unless it says nothing (no rating, no length).
-                        const bool says = row.movie.m_fRating != 0 || row.movie.m_nHour != 0 ||
-                                          row.movie.m_nMinute != 0;
-                        if (says && !dryRun &&
-                            !theDatabase.UpdateMovie(known->Movie(row.movie), row.movie))
+                        // later entry's values hold.
+                        if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
                             throw refusedByCatalogue();
-                        if (says) {
-                            known->Take(row.movie);
-                        }
+                        known->Take(merged);
                         ++counts.already;
                     } else {
                         ++counts.differs;
                         progress.Clear();
-                        Say(kCommand, where() + Printable(row.movie.m_strTitle) + " differs: " +
-                                          Differences(row.movie, known->Movie(row.movie)) +
+                        Say(kCommand, where() + Printable(row.movie.m_strTitle) +
+                                          " differs: " + Differences(merged, stored) +
                                           (update ? (dryRun ? "; would be updated" : "; updated")
                                                   : "; left as it is (--update changes it)"));
                         if (update) {
-                            if (!dryRun &&
-                                !theDatabase.UpdateMovie(known->Movie(row.movie), row.movie))
+                            if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
                                 throw refusedByCatalogue();
                             ++counts.updated;
-                            known->Take(row.movie);
+                            known->Take(merged);
                         }
                     }
                 } else {

@@ -91,6 +91,17 @@ void MergeIndex::Known::Take(const CMovieRecord& row) {
     rating = row.m_fRating;
 }
 
+CMovieRecord Merged(const CMovieRecord& row, const CMovieRecord& stored) {
+    CMovieRecord merged = stored;
+    if (row.m_fRating != 0)
+        merged.m_fRating = row.m_fRating;
+    if (row.m_nHour != 0 || row.m_nMinute != 0) {
+        merged.m_nHour = row.m_nHour;
+        merged.m_nMinute = row.m_nMinute;
+    }
+    return merged;
+}
+
 bool SameValues(const CMovieRecord& a, const CMovieRecord& b) {
     return a.m_nHour == b.m_nHour && a.m_nMinute == b.m_nMinute &&
            Rating(a.m_fRating) == Rating(b.m_fRating);

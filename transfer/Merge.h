@@ -51,6 +51,10 @@ class MergeIndex {
     std::unordered_map<std::string, Known> m_known;
 };
 
+// `stored` with what `row` says of it: its rating unless it has none (0), its running time
+// unless it has none (0 h 0 min). A Letterboxd row (no running time) then keeps the
+// running time an IMDb row gave the movie, and an unrated rewatch keeps the rating.
+CMovieRecord Merged(const CMovieRecord& row, const CMovieRecord& stored);
 // Same running time and rating, as the catalogue stores them.
 bool SameValues(const CMovieRecord& a, const CMovieRecord& b);
 // "rating 8 (the catalogue has 7), 1 h 38 min (the catalogue has 1 h 40 min)"

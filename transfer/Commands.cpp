@@ -29,7 +29,8 @@ same year (the year import puts at the start of a description; without one, the
 same description) are the same movie. A row of such a movie counts as already
 there; one whose rating or running time differs is listed and left as it is
 (--update changes it). Rows of one film in the same run (a diary's rewatches)
-give one movie with the latest entry's values. Rows with every field empty are
+give one movie with the latest entry's values. A row without a rating or a
+running time keeps the movie's own. Rows with every field empty are
 skipped and counted as blank.
 
 Files, told apart by their header (CSV) or by --format / the .json ending:

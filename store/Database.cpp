@@ -10,6 +10,7 @@
 #include "platform/text/Utf8.h"
 #include "store/ConnectionString.h"
 #include "store/FieldValue.h"
+#include "store/MovieRules.h"
 #include "store/Settings.h"
 
 CMovieDatabase theDatabase AFX_INIT_SERVICES;
@@ -269,71 +270,93 @@ bool CMovieDatabase::AddMovie(CMovieRecord rec) {
     return SUCCEEDED(SendStatement(strStatement));
 }
 
+bool CMovieDatabase::UpdateMovie(const CMovieRecord& current, const CMovieRecord& changed) {
+    if (!HasInstances("UpdateMovie"))
+        return false;
+
+    CloseIfOpen();
+
+    if (const std::string broken = store::BrokenRule(changed); !broken.empty()) {
+        diag::Write("store", "UpdateMovie: " + broken + "; nothing changed");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    if (HoldsNul(current.m_strTitle) || HoldsNul(current.m_strDesc)) {
+        diag::Write("store", "UpdateMovie: a title or description holding a NUL names no row");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    CString strTitle = current.m_strTitle;
+    CString strDesc = current.m_strDesc;
+    strTitle.Replace(L"'", L"''");
+    strDesc.Replace(L"'", L"''");
+
+    CString strStatement;
+    strStatement.Format(
+        L"UPDATE Video SET nHour = %d, nMinute = %d, fRating = %g WHERE sTitle = '%s' AND "
+        L"sDesc = '%s'",
+        changed.m_nHour, changed.m_nMinute, static_cast<double>(changed.m_fRating),
+        static_cast<LPCWSTR>(strTitle), static_cast<LPCWSTR>(strDesc));
+    return SUCCEEDED(SendStatement(strStatement));
+}
+
+// The row itself is deleted, by the engine's identity of it, never every row that shares
+// its title: remakes and series share titles, and a NULL, a BLOB or text that is not
+// delivered exactly is then no obstacle either.
 bool CMovieDatabase::DeleteMovie(int nIndex, LPCWSTR lpszTitle) {
     if (!Navigate(NAV_OPEN, nIndex))
         return false;
 
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
-    VARIANT varValue;
-    VariantInit(&varValue);
-
-    Fields* pFields = NULL;
-    HRESULT hr = m_pRecordset->get_Fields(&pFields);
-    if (FAILED(hr))
-        AfxAssertFailedLine(__FILE__, __LINE__);
-    if (SUCCEEDED(hr)) {
-        hr = ReadValue(pFields, 0, &varValue);
-        if (pFields != NULL)
-            pFields->Release();
-    }
-    // Only the title exactly as stored names the movie: anything else (no title, a NULL,
-    // text the engine had to change to deliver) would name other movies or none.
-    const bool bNoTitle = SUCCEEDED(hr) && (varValue.vt == VT_NULL || varValue.vt == VT_EMPTY);
-    CString strTitle = FieldValueAsText(varValue);
-    VariantClear(&varValue);
-
-    CloseIfOpen();
-
-    if (FAILED(hr)) {
-        // The read's code has been shown already.
-        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
-                                 " could not be read; nothing deleted");
-        return false;
-    }
-    if (bNoTitle) {
-        diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
-                                 " has no title (NULL) to delete by; nothing deleted");
-        ReportError(ADO_E_DATACONVERSION);
-        return false;
-    }
-    if (hr != S_OK) {
-        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
-                                 " is not delivered exactly as stored (not valid text, a BLOB "
-                                 "or cut at the size bound); nothing deleted");
-        ReportError(ADO_E_CANTCONVERTVALUE);
-        return false;
-    }
-    if (HoldsNul(strTitle)) {
-        diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
-                                 " holds a NUL; nothing deleted");
-        ReportError(E_INVALIDARG);
-        return false;
-    }
-
     // Another program may have added or deleted rows since the caller listed them: the
     // row at nIndex then holds another movie, which the user did not choose.
-    if (lpszTitle != NULL && !(strTitle == lpszTitle)) {
-        diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
-                                 " no longer holds the movie chosen (the table changed "
-                                 "meanwhile); nothing deleted");
-        ReportError(DB_E_DELETEDROW);
-        return false;
+    if (lpszTitle != NULL) {
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
+        VARIANT varValue;
+        VariantInit(&varValue);
+        Fields* pFields = NULL;
+        HRESULT hr = m_pRecordset->get_Fields(&pFields);
+        if (FAILED(hr))
+            AfxAssertFailedLine(__FILE__, __LINE__);
+        if (SUCCEEDED(hr)) {
+            hr = ReadValue(pFields, 0, &varValue);
+            if (pFields != NULL)
+                pFields->Release();
+        }
+        // Compared as the list shows it, which is how the caller took it.
+        CString strTitle;
+        AssignFieldText(strTitle, varValue);
+        VariantClear(&varValue);
+        if (FAILED(hr)) {
+            CloseIfOpen();
+            // The read's code has been shown already.
+            diag::Write("store", "DeleteMovie: the title of row " + std::to_string(nIndex) +
+                                     " could not be read; nothing deleted");
+            return false;
+        }
+        // The caller's text ends at its first NUL, so the title is compared up to its own.
+        const std::wstring_view title = strTitle.View();
+        if (title.substr(0, title.find(L'\0')) != std::wstring_view(lpszTitle)) {
+            CloseIfOpen();
+            diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
+                                     " no longer holds the movie chosen (the table changed "
+                                     "meanwhile); nothing deleted");
+            ReportError(DB_E_DELETEDROW);
+            return false;
+        }
     }
 
-    strTitle.Replace(L"'", L"''");
-    CString strStatement;
-    strStatement.Format(L"DELETE Video WHERE sTitle = '%s'", static_cast<LPCWSTR>(strTitle));
-    return SUCCEEDED(SendStatement(strStatement));
+    const HRESULT hr = m_pRecordset->Delete(adAffectCurrent);
+    com::ClearErrorInfo();
+    if (hr == DB_E_DELETEDROW) {
+        diag::Write("store", "DeleteMovie: row " + std::to_string(nIndex) +
+                                 " changed or went between its reading and the delete; "
+                                 "nothing deleted");
+    } else if (FAILED(hr)) {
+        AfxAssertFailedLine(__FILE__, __LINE__);
+    }
+    ReportError(hr);
+    CloseIfOpen();
+    return SUCCEEDED(hr);
 }
 
 bool CMovieDatabase::ReachedEnd() {

@@ -24,8 +24,13 @@ class CMovieDatabase {
     bool Navigate(int nMode, int n);
     bool GetCurrentMovie(CMovieRecord& rec);
     bool AddMovie(CMovieRecord rec);
-    // With lpszTitle, deletes only while row nIndex still holds that title (the one the
-    // caller listed there).
+    // Gives every row holding current's title and description changed's running time and
+    // rating, after the same checks as AddMovie and the Add Movie page's rules (the
+    // rules' reason in the diagnostics and E_INVALIDARG shown when changed breaks them).
+    // For import and copy; no page uses it.
+    bool UpdateMovie(const CMovieRecord& current, const CMovieRecord& changed);
+    // Deletes row nIndex alone (other rows of its title stay); with lpszTitle, only while
+    // that row still holds the title the caller listed there.
     bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
 
     // After Navigate answered false: true when the rows were read to their end, false when

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace store {
 namespace {
@@ -32,10 +33,14 @@ std::string BrokenRule(const CMovieRecord& rec) {
     if (rec.m_nMinute < kMinMinute || rec.m_nMinute > kMaxMinute)
         return Range("minutes", rec.m_nMinute, kMinMinute, kMaxMinute);
     if (!(rec.m_fRating >= kMinRating && rec.m_fRating <= kMaxRating)) {
+        // The fewest digits that give the value back, so 10.000001 is not shown as 10.
         char text[64];
-        std::snprintf(text, sizeof text, "rating %g is outside 0 to 10",
-                      static_cast<double>(rec.m_fRating));
-        return text;
+        for (int digits = 6; digits <= 9; ++digits) {
+            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(rec.m_fRating));
+            if (std::strtof(text, nullptr) == rec.m_fRating)
+                break;
+        }
+        return std::string("rating ") + text + " is outside 0 to 10";
     }
     return {};
 }

@@ -25,6 +25,15 @@ hours 0 to 12, minutes 0 to 59, a rating from 0 to 10. A row that breaks them
 is not stored: it is listed with its line and the reason, and the rest goes on.
 All files are added in one transaction: a failure, Ctrl+C or a kill adds nothing.
 
+A movie the catalogue already holds is not added again: the same title and the
+same year (the year import puts at the start of a description; without one, the
+same description) are the same movie. A row of such a movie counts as already
+there; one whose rating or running time differs is listed and left as it is
+(--update changes it). Rows of one film in the same run (a diary's rewatches)
+give one movie with the latest entry's values. A row without a rating or a
+running time keeps the movie's own. Rows with every field empty are
+skipped and counted as blank.
+
 Files, told apart by their header (CSV) or by --format / the .json ending:
   Quendrix CSV    title,description,hours,minutes,rating (what export writes)
   Quendrix JSON   an array of objects with those five keys
@@ -35,6 +44,9 @@ Files, told apart by their header (CSV) or by --format / the .json ending:
   Letterboxd      ratings, diary and watched exports (Name, Year, Letterboxd URI,
                   Rating): stars 0.5 to 5 become a rating of 1 to 10; no rating
                   is stored as 0
+  Letterboxd ZIP  the whole export as downloaded: its watched, diary and
+                  ratings files are read as one import (reviews and lists are not)
+A file of any other format is refused whole, saying what it looks like.
 Columns may come in any order and with others beside them; a byte-order mark,
 CRLF line ends and quoted fields with line breaks are read.
 
@@ -43,6 +55,9 @@ Options:
       --encoding=NAME   read the files in this encoding (iconv's names, such as
                         WINDOWS-1252 or LATIN1); without it they must be UTF-8
       --dry-run         check and report, change nothing
+      --update          give movies already there the rating and running time
+                        of the row when they differ
+      --all             add every row, also those of movies already there
       --strict          refuse all the files if any row breaks the rules
   -h, --help            show this help and exit
 
@@ -72,8 +87,10 @@ user ID and password, in one transaction there: all of it lands, or nothing.
 
 Options:
       --to=SERVER   the target
-      --append      add to a target that already holds movies (without it such
-                    a target is refused)
+      --append      merge into a target that already holds movies: a movie it
+                    holds already (same title and year) is not copied again
+                    (without --append such a target is refused)
+      --all         with --append, copy every movie, also those already there
       --strict      copy nothing if any movie breaks the Add Movie page's rules
                     (otherwise it is listed and left out)
   -h, --help        show this help and exit
@@ -93,10 +110,18 @@ const std::vector<Command>& Commands() {
     static const std::vector<Command> commands = {
         {"import",
          kImportHelp,
-         {{"format", true}, {"encoding", true}, {"dry-run", false}, {"strict", false}},
+         {{"format", true},
+          {"encoding", true},
+          {"dry-run", false},
+          {"strict", false},
+          {"update", false},
+          {"all", false}},
          Import},
         {"export", kExportHelp, {{"format", true}}, Export},
-        {"copy", kCopyHelp, {{"to", true}, {"append", false}, {"strict", false}}, Copy},
+        {"copy",
+         kCopyHelp,
+         {{"to", true}, {"append", false}, {"all", false}, {"strict", false}},
+         Copy},
     };
     return commands;
 }

@@ -1,5 +1,7 @@
 #include "transfer/CsvFormat.h"
 
+#include <algorithm>
+
 #include <csv.h>
 
 #include <deque>
@@ -58,6 +60,8 @@ class Reader {
 
     void Run() {
         for (std::string_view text = m_input.Read(); !text.empty(); text = m_input.Read()) {
+            if (!m_sniffed)
+                Sniff(text);
             while (!text.empty()) {
                 const std::size_t newline = text.find('\n');
                 const std::size_t length =
@@ -79,6 +83,21 @@ class Reader {
     }
 
   private:
+    // XML and JSON would fail as malformed CSV on their first quote; they are refused as
+    // what they are.
+    void Sniff(std::string_view text) {
+        const std::size_t start = text.find_first_not_of(" \t\r\n");
+        if (start == std::string_view::npos)
+            return;
+        m_sniffed = true;
+        const char lead = text[start];
+        if (lead == '<' || lead == '{' || lead == '[') {
+            const std::size_t end = text.find_first_of("\r\n", start);
+            throw Refusal(m_input.Name() + ":1: " +
+                          UnknownHeaderMessage({std::string(text.substr(start, end - start))}));
+        }
+    }
+
     void Feed(std::string_view piece) {
         if (m_parser.pstate == kBetweenRecords)
             m_collected.recordStart = m_line;
@@ -102,13 +121,16 @@ class Reader {
                 m_layout = LayoutFor(record.fields);
                 if (!m_layout) {
                     throw Refusal(m_input.Name() + ":" + std::to_string(record.line) + ": " +
-                                  UnknownHeaderMessage());
+                                  UnknownHeaderMessage(record.fields));
                 }
                 continue;
             }
             MovieRow row;
             row.line = record.line;
-            m_layout->Read(record.fields, row);
+            row.blank = std::all_of(record.fields.begin(), record.fields.end(),
+                                    [](const std::string& field) { return field.empty(); });
+            if (!row.blank)
+                m_layout->Read(record.fields, row);
             m_sink(row);
         }
     }
@@ -119,6 +141,7 @@ class Reader {
     std::unique_ptr<csv_parser, ParserFree> m_owner;
     Collected m_collected;
     std::unique_ptr<Layout> m_layout;
+    bool m_sniffed = false;
     long m_line = 1;
 };
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <variant>
 
 #include "store/Database.h"
@@ -27,15 +30,45 @@ namespace transfer {
 namespace {
 const std::string kCommand = "export";
 
+constexpr std::string_view kPartial = ".partial-";
+
+// Removes what earlier exports to `path` left when they were killed: a pending file is
+// locked while its export runs, so one that can be locked has nobody writing it.
+void RemoveStalePartials(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder =
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string prefix = target.filename().string() + std::string(kPartial);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || !name.starts_with(prefix) ||
+            !entry.is_regular_file(error)) {
+            continue;
+        }
+        const int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(fd);
+    }
+}
+
 // The file being written beside its final name; removed unless it was finished.
 class PendingFile {
   public:
     explicit PendingFile(const std::string& path) : m_path(path) {
-        m_temporary = path + ".partial-XXXXXX";
+        RemoveStalePartials(path);
+        m_temporary = path + std::string(kPartial) + "XXXXXX";
         const int fd = ::mkstemp(m_temporary.data());
         if (fd < 0)
             throw Refusal(path + ": cannot create: " + std::strerror(errno));
-        ::fchmod(fd, 0644 & ~CurrentMask());
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        // A file replaced keeps its permissions (a private 0600 stays private).
+        struct stat existing {};
+        const bool replaces = ::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+        ::fchmod(fd, replaces ? (existing.st_mode & 07777) : (0644 & ~CurrentMask()));
         m_file = ::fdopen(fd, "w");
         if (m_file == nullptr) {
             ::close(fd);

@@ -1,10 +1,13 @@
 // quendrix import: every row of every file goes through the store's AddMovie, inside
 // one transaction of the catalogue's connection, so the import lands whole or not at all.
+// Rows of movies the catalogue already holds are merged (Merge.h) unless --all is given.
 
-#include <cstdint>
+#include <unistd.h>
+
+#include <optional>
 #include <string>
 
-#include "platform/diagnostics/Log.h"
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 #include "store/Database.h"
 #include "store/MovieRules.h"
@@ -12,34 +15,24 @@
 #include "transfer/Common.h"
 #include "transfer/CsvFormat.h"
 #include "transfer/JsonFormat.h"
+#include "transfer/Merge.h"
 #include "transfer/Progress.h"
 #include "transfer/Refusal.h"
 #include "transfer/Stop.h"
+#include "transfer/Work.h"
+#include "transfer/ZipExport.h"
 
 namespace transfer {
 namespace {
 const std::string kCommand = "import";
 
-bool EndsWith(const std::string& text, const std::string& end) {
-    if (text.size() < end.size())
-        return false;
-    for (std::size_t i = 0; i < end.size(); ++i) {
-        char c = text[text.size() - end.size() + i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c + 32);
-        if (c != end[i])
-            return false;
-    }
-    return true;
+bool EndsWithNoCase(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() &&
+           text::EqualsNoCase(text.substr(text.size() - end.size()), end);
 }
 
-struct Counts {
-    std::uint64_t added = 0;
-    std::uint64_t refused = 0;
-};
-
-std::string Rows(std::uint64_t n) {
-    return std::to_string(n) + (n == 1 ? " row" : " rows");
+std::string Printable(const CString& text) {
+    return text::ToPrintable(text::ToUtf8(text.View()));
 }
 }  // namespace
 
@@ -49,6 +42,10 @@ int Import(const Options& options) {
         throw UsageError("--format is csv or json, not '" + format + "'");
     const bool dryRun = options.Has("dry-run");
     const bool strict = options.Has("strict");
+    const bool all = options.Has("all");
+    const bool update = options.Has("update");
+    if (all && update)
+        throw UsageError("--all adds every row, so there is nothing for --update to change");
     const std::string encoding = options.Value("encoding");
     std::vector<std::string> files = options.operands;
     if (files.empty())
@@ -59,78 +56,129 @@ int Import(const Options& options) {
     StoreMessages messages;
     CatchStops();
     Progress progress(dryRun ? "checking" : "importing");
-    Counts counts;
+    MergeCounts counts;
+    MergeIndex index;
 
-    bool open = false;
     try {
+        // The table is made where the program makes it: on the first listing.
+        if (!all && !index.Load(theDatabase))
+            throw Refusal("cannot read the catalogue: " + messages.Last());
+        std::optional<Work> work;
         if (!dryRun) {
-            // The table is made where the program makes it: on the first listing.
-            theDatabase.Navigate(NAV_OPEN, 0);
-            if (FAILED(theDatabase.BeginTrans()))
-                throw Refusal("cannot begin the import: " + messages.Last());
-            open = true;
-            diag::Write("transfer", "import: the transaction is open");
+            if (all)
+                theDatabase.Navigate(NAV_OPEN, 0);
+            work.emplace(theDatabase, messages, "cannot begin the import");
         }
-        for (const std::string& file : files) {
-            TextInput input(file, encoding);
-            const bool json = format == "json" || (format.empty() && EndsWith(file, ".json"));
+        const auto readFile = [&](TextInput& input, bool json) {
             const RowSink sink = [&](MovieRow& row) {
                 CheckStop();
+                const auto where = [&] {
+                    return input.Name() + ":" + std::to_string(row.line) + ": ";
+                };
+                if (row.blank) {
+                    ++counts.blank;
+                    return;
+                }
                 if (row.refusal.empty())
                     row.refusal = store::BrokenRule(row.movie);
                 if (!row.refusal.empty()) {
                     ++counts.refused;
                     progress.Clear();
-                    const std::string where = input.Name() + ":" + std::to_string(row.line) + ": ";
                     if (strict) {
-                        throw Refusal(where + row.refusal +
+                        throw Refusal(where() + row.refusal +
                                       "; with --strict no row of the files is imported");
                     }
-                    Say(kCommand, where + row.refusal + "; row not imported");
+                    Say(kCommand, where() + row.refusal + "; row not imported");
                     return;
                 }
-                if (!dryRun) {
-                    const int before = messages.Count();
-                    if (!theDatabase.AddMovie(row.movie) || messages.Count() != before) {
-                        throw Refusal(input.Name() + ":" + std::to_string(row.line) +
-                                      ": the catalogue refused the row: " + messages.Last());
+                const auto refusedByCatalogue = [&] {
+                    return Refusal(where() + "the catalogue refused the row: " + messages.Last());
+                };
+                MergeIndex::Known* known = all ? nullptr : index.Find(row.movie);
+                if (known != nullptr) {
+                    const CMovieRecord stored = known->Movie(row.movie);
+                    const CMovieRecord merged = Merged(row.movie, stored);
+                    if (SameValues(merged, stored)) {
+                        ++counts.already;
+                    } else if (known->ours) {
+                        // A rewatch in a diary, or the film in another file of this run: the
+                        // later entry's values hold.
+                        if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
+                            throw refusedByCatalogue();
+                        known->Take(merged);
+                        ++counts.already;
+                    } else {
+                        ++counts.differs;
+                        progress.Clear();
+                        Say(kCommand, where() + Printable(row.movie.m_strTitle) +
+                                          " differs: " + Differences(merged, stored) +
+                                          (update ? (dryRun ? "; would be updated" : "; updated")
+                                                  : "; left as it is (--update changes it)"));
+                        if (update) {
+                            if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
+                                throw refusedByCatalogue();
+                            ++counts.updated;
+                            known->Take(merged);
+                        }
                     }
+                } else {
+                    if (!dryRun) {
+                        const int before = messages.Count();
+                        if (!theDatabase.AddMovie(row.movie) || messages.Count() != before)
+                            throw refusedByCatalogue();
+                    }
+                    ++counts.added;
+                    if (!all)
+                        index.Remember(row.movie, true);
                 }
-                ++counts.added;
-                progress.Update(counts.added + counts.refused, input.BytesRead(), input.Size());
+                progress.Update(counts.added + counts.already + counts.differs + counts.refused,
+                                input.BytesRead(), input.Size());
             };
             if (json)
                 ReadJson(input, sink);
             else
                 ReadCsv(input, sink);
+        };
+        for (const std::string& file : files) {
+            if (file != "-" && format.empty() && IsZipFile(file)) {
+                const std::vector<ZipEntry> entries = OpenFilmEntries(file);
+                std::size_t next = 0;
+                // Every entry's descriptor closes, also when one of them is refused.
+                try {
+                    for (; next < entries.size(); ++next) {
+                        TextInput input(entries[next].fd, entries[next].name, encoding);
+                        readFile(input, false);
+                        ::close(entries[next].fd);
+                    }
+                } catch (...) {
+                    for (; next < entries.size(); ++next)
+                        ::close(entries[next].fd);
+                    throw;
+                }
+                continue;
+            }
+            TextInput input(file, encoding);
+            readFile(input, format == "json" || (format.empty() && EndsWithNoCase(file, ".json")));
         }
-        if (open) {
-            open = false;
-            if (FAILED(theDatabase.CommitTrans()))
-                throw Refusal("the import could not be committed: " + messages.LastFailure());
-        }
+        if (work)
+            work->Commit("the import could not be committed");
     } catch (const Refusal& refusal) {
         progress.Clear();
-        if (open)
-            theDatabase.RollbackTrans();
         Say(kCommand, refusal.what());
         Say(kCommand, dryRun ? "the file is refused" : "nothing was imported");
         return kExitRefused;
     } catch (const Interrupted& stop) {
         progress.Clear();
-        if (open)
-            theDatabase.RollbackTrans();
         Say(kCommand, "interrupted; nothing was imported");
         EndBySignal(stop.signal);
     }
     progress.Clear();
     const std::string time = Duration(progress.Seconds());
     if (dryRun) {
-        Say(kCommand, Rows(counts.added) + " would be added, " + std::to_string(counts.refused) +
-                          " refused, in " + time + " (dry run: the catalogue is unchanged)");
+        Say(kCommand,
+            counts.Summary(true) + ", in " + time + " (dry run: the catalogue is unchanged)");
     } else {
-        Say(kCommand, Rows(counts.added) + " added, " + std::to_string(counts.refused) +
-                          " refused, in " + time);
+        Say(kCommand, counts.Summary(false) + ", in " + time);
     }
     return kExitOk;
 }

@@ -1,5 +1,7 @@
 #include "transfer/JsonFormat.h"
 
+#include <cstdint>
+
 #include <cmath>
 #include <istream>
 #include <streambuf>
@@ -8,6 +10,7 @@
 
 #include "platform/text/Utf8.h"
 #include "transfer/Refusal.h"
+#include "transfer/SiteLayouts.h"
 
 namespace transfer {
 namespace {
@@ -240,6 +243,14 @@ class Events final : public nlohmann::json_sax<json> {
     }
 
     void Finish() {
+        // The first movie decides whether the file is Quendrix JSON at all: an array of
+        // another program's objects is one refusal, not a refusal per object.
+        if (m_objects++ == 0 && m_seen == 0) {
+            Refuse(
+                "the objects have none of the keys title, description, hours, minutes and "
+                "rating: this is JSON of another shape. " +
+                KnownFormats());
+        }
         for (const Key key :
              {Key::Title, Key::Description, Key::Hours, Key::Minutes, Key::Rating}) {
             if ((m_seen & (1u << static_cast<unsigned>(key))) == 0) {
@@ -258,6 +269,7 @@ class Events final : public nlohmann::json_sax<json> {
     bool m_done = false;
     Key m_key = Key::Other;
     unsigned m_seen = 0;
+    std::uint64_t m_objects = 0;
     MovieRow m_row;
 };
 }  // namespace

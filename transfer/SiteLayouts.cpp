@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
 #include "store/MovieRules.h"
 
@@ -12,22 +13,11 @@ namespace {
 constexpr int kMissing = -1;
 constexpr int kLongestRuntime = store::kMaxHour * 60 + store::kMaxMinute;
 
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
 // The column of the first of `names` the header has.
 int Column(const std::vector<std::string>& header, std::initializer_list<std::string_view> names) {
     for (std::string_view name : names) {
         for (std::size_t i = 0; i < header.size(); ++i) {
-            if (SameName(header[i], name))
+            if (text::EqualsNoCase(header[i], name))
                 return static_cast<int>(i);
         }
     }
@@ -136,6 +126,10 @@ class ImdbLayout final : public Layout {
     void Read(const std::vector<std::string>& fields, MovieRow& row) const override {
         if (!Complete(fields, m_width, row))
             return;
+        if (Field(fields, m_const).empty()) {
+            row.refusal = "the row has no Const (IMDb's id of the title)";
+            return;
+        }
         row.movie.m_strTitle = Text(Field(fields, m_title));
         row.movie.m_strDesc = Text(
             Describe(Field(fields, m_year), Field(fields, m_genres), Field(fields, m_directors)));
@@ -185,6 +179,10 @@ class LetterboxdLayout final : public Layout {
     void Read(const std::vector<std::string>& fields, MovieRow& row) const override {
         if (!Complete(fields, m_width, row))
             return;
+        if (Field(fields, m_uri).empty()) {
+            row.refusal = "the row has no Letterboxd URI (Letterboxd's link to the film)";
+            return;
+        }
         row.movie.m_strTitle = Text(Field(fields, m_name));
         row.movie.m_strDesc = Text(Describe(Field(fields, m_year), {}, {}));
         row.movie.m_nHour = 0;
@@ -193,6 +191,8 @@ class LetterboxdLayout final : public Layout {
         double value = 0;
         if (!stars.empty() && !ParseNumber(stars, value))
             row.refusal = "rating " + Shown(stars) + " is not a number of stars";
+        else if (value < 0 || value > 5)
+            row.refusal = "rating " + Shown(stars) + " is outside 0.5 to 5 stars";
         row.movie.m_fRating = static_cast<float>(value * 2);
     }
 
@@ -224,10 +224,34 @@ std::unique_ptr<Layout> LayoutFor(const std::vector<std::string>& header) {
     return nullptr;
 }
 
-std::string UnknownHeaderMessage() {
-    return "the header is not one import knows: a Quendrix CSV starts with "
-           "title,description,hours,minutes,rating; IMDb exports have Const and Title "
-           "columns, Letterboxd exports Name and Letterboxd URI";
+std::string KnownFormats() {
+    return "import reads Quendrix CSV (the header title,description,hours,minutes,rating) and "
+           "Quendrix JSON (an array of objects with those keys), IMDb ratings and list exports "
+           "(with Const and Title columns) and Letterboxd ratings, diary and watched exports "
+           "(with Name and Letterboxd URI columns)";
+}
+
+std::string UnknownHeaderMessage(const std::vector<std::string>& header) {
+    const std::string first = header.empty() ? std::string() : header.front();
+    const std::size_t start = first.find_first_not_of(" \t\r\n");
+    const char lead = start == std::string::npos ? '\0' : first[start];
+    std::string saw;
+    if (lead == '<') {
+        saw = "the file is XML (it starts with " + Shown(first) + "), not CSV";
+    } else if (lead == '{' || lead == '[') {
+        saw = "the file looks like JSON, read as CSV (give --format=json, or name it .json)";
+    } else if (header.size() == 1 && first.find(';') != std::string::npos) {
+        saw = "the fields are separated by semicolons (" + Shown(first) +
+              "); save the file again with commas between the fields";
+    } else {
+        std::string names;
+        for (std::size_t i = 0; i < header.size() && i < 6; ++i)
+            names += (i == 0 ? "" : ",") + header[i];
+        if (header.size() > 6)
+            names += ",...";
+        saw = "the header " + Shown(names) + " is not one import knows";
+    }
+    return saw + ". " + KnownFormats();
 }
 
 }  // namespace transfer

@@ -25,8 +25,10 @@ class Layout {
 // The layout of this header, or null when it is none of them.
 std::unique_ptr<Layout> LayoutFor(const std::vector<std::string>& header);
 
-// What the refusal of an unknown header says.
-std::string UnknownHeaderMessage();
+// What the refusal of an unknown header says, from what the header holds.
+std::string UnknownHeaderMessage(const std::vector<std::string>& header);
+// "import reads ..." : every format, for the refusal of a file of another.
+std::string KnownFormats();
 
 // Field parsing shared with the JSON reader; each answers false when the text is not one.
 bool ParseWhole(std::string_view text, int& value);

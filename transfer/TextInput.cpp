@@ -139,6 +139,15 @@ std::string_view TextInput::Read() {
     for (;;) {
         if (!m_atEnd)
             Fill();
+        // An archive (a site's whole export as downloaded) is no text; said before its
+        // bytes are taken for characters of some encoding.
+        if (!m_started && m_bytesRead == m_raw.size() &&
+            std::string_view(m_raw).starts_with("PK\x03\x04")) {
+            throw Refusal(m_name +
+                          ": the file is a ZIP archive, not text; import reads the CSV files "
+                          "inside it (a Letterboxd export's ratings.csv, diary.csv or "
+                          "watched.csv) once they are unpacked");
+        }
         if (!m_raw.empty()) {
             if (m_iconv == kNoConversion)
                 CheckUtf8();

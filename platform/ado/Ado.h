@@ -19,6 +19,7 @@ enum LockTypeEnum : LONG { adLockReadOnly = 1, adLockPessimistic = 2, adLockOpti
 enum CommandTypeEnum : LONG { adCmdText = 1, adCmdTable = 2, adCmdUnknown = 8 };
 enum ConnectOptionEnum : LONG { adConnectUnspecified = -1 };
 enum ObjectStateEnum : LONG { adStateClosed = 0, adStateOpen = 1 };
+enum AffectEnum : LONG { adAffectCurrent = 1 };
 
 struct Field : IDispatch {
     // DB_S_ERRORSOCCURRED: the value is delivered, but not exactly as stored (invalid text,
@@ -64,6 +65,10 @@ struct Recordset : IDispatch {
     virtual HRESULT get_BOF(VARIANT_BOOL* atStart) = 0;
     virtual HRESULT get_State(LONG* state) = 0;
     virtual HRESULT get_Fields(Fields** fields) = 0;
+    // Deletes the current row from its table (adAffectCurrent only), while the row still
+    // holds the values read; DB_E_DELETEDROW when another program changed or removed it.
+    // The recordset stays on the deleted row until it moves.
+    virtual HRESULT Delete(AffectEnum affect) = 0;
 
   protected:
     ~Recordset() = default;

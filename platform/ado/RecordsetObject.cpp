@@ -46,7 +46,7 @@ HRESULT RecordsetObject::QueryInterface(REFIID iid, void** object) {
 }
 
 HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
-                              CursorTypeEnum /*cursorType*/, LockTypeEnum /*lockType*/,
+                              CursorTypeEnum /*cursorType*/, LockTypeEnum lockType,
                               LONG /*options*/) {
     constexpr std::string_view call = "Recordset.Open";
     com::ClearErrorInfo();
@@ -85,6 +85,7 @@ HRESULT RecordsetObject::Open(VARIANT source, VARIANT activeConnection,
     ++m_opening;
     m_bof = !onRow;
     m_eof = !onRow;
+    m_readOnly = lockType == adLockReadOnly;
     return S_OK;
 }
 
@@ -164,6 +165,30 @@ HRESULT RecordsetObject::get_State(LONG* state) {
     if (state == nullptr)
         return ComponentFailure("Recordset.State", E_POINTER, "no place for the state");
     *state = m_cursor ? adStateOpen : adStateClosed;
+    return S_OK;
+}
+
+HRESULT RecordsetObject::Delete(AffectEnum affect) {
+    constexpr std::string_view call = "Recordset.Delete";
+    com::ClearErrorInfo();
+    if (affect != adAffectCurrent)
+        return ComponentFailure(call, ADO_E_INVALIDARGUMENT, "only the current row is deleted");
+    if (!m_cursor)
+        return Closed(call);
+    if (m_readOnly)
+        return ComponentFailure(call, DB_E_READONLY, "the recordset was opened read-only");
+    if (CancelRequested())
+        return Cancelled(call);
+    if (m_bof || m_eof)
+        return NoRecord(call);
+    const HRESULT hr = m_cursor->DeleteCurrent();
+    if (hr == E_NOTIMPL) {
+        return ComponentFailure(call, hr,
+                                "the rows are not those of one table (only the rows of "
+                                "SELECT * FROM a table can be deleted here)");
+    }
+    if (FAILED(hr))
+        return EngineFailure(call, hr);
     return S_OK;
 }
 

@@ -27,6 +27,7 @@ class RecordsetObject final : public com::Object<::Recordset> {
     HRESULT get_BOF(VARIANT_BOOL* atStart) override;
     HRESULT get_State(LONG* state) override;
     HRESULT get_Fields(Fields** fields) override;
+    HRESULT Delete(AffectEnum affect) override;
 
     // Its connection closes: the rows go, the recordset is closed.
     void Abandon();
@@ -47,6 +48,7 @@ class RecordsetObject final : public com::Object<::Recordset> {
     std::unique_ptr<Cursor> m_cursor;
     bool m_bof = false;
     bool m_eof = false;
+    bool m_readOnly = false;
     int m_columns = 0;  // the cursor's, asked once
     std::uint64_t m_opening = 0;
     // The Fields of an opening, made on its first get_Fields; kept while unheld.

@@ -6,12 +6,12 @@
 //
 // Usage: concurrency_worker NAME LOG SECONDS ROUNDS
 // The server is wrapped in the faulty engine with no fault armed, only to learn which
-// title each delete statement really named.
+// row each delete really took.
 //
 // Log lines, tab-separated:
 //   connect <boxes>
 //   add     <title> <answer 0|1> <boxes>
-//   delete  <index> <title seen> <title the statement named, or -> <answer 0|1> <boxes>
+//   delete  <index> <title seen> <title of the row deleted, or -> <answer 0|1> <boxes>
 
 #include <chrono>
 #include <clocale>
@@ -58,20 +58,13 @@ std::string BoxesSince(std::size_t from) {
     return all;
 }
 
-// The title a delete statement names, its doubled quotes undone; "-" when none was sent.
+// The title of the row a delete took; "-" when none was deleted.
 std::string DeletedTitle(std::size_t from) {
     const std::vector<std::wstring> statements = FaultInjector::Instance().Statements();
-    const std::wstring prefix = L"DELETE Video WHERE sTitle = '";
+    const std::wstring prefix = L"DELETE ROW ";
     for (std::size_t i = from; i < statements.size(); ++i) {
-        const std::wstring& sql = statements[i];
-        if (!sql.starts_with(prefix) || sql.size() < prefix.size() + 1)
-            continue;
-        std::wstring title = sql.substr(prefix.size(), sql.size() - prefix.size() - 1);
-        for (std::size_t at = title.find(L"''"); at != std::wstring::npos;
-             at = title.find(L"''", at + 1)) {
-            title.erase(at, 1);
-        }
-        return text::ToUtf8(title);
+        if (statements[i].starts_with(prefix))
+            return text::ToUtf8(statements[i].substr(prefix.size()));
     }
     return "-";
 }

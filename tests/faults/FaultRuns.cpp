@@ -35,6 +35,8 @@ std::optional<std::wstring> ExpectedBox(const InjectedFault& fault,
             return fault.column == 0 ? std::optional(code) : std::nullopt;
         case EngineCall::Close:
             return std::nullopt;
+        case EngineCall::Delete:
+            return code;
     }
     return std::nullopt;
 }

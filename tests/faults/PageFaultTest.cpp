@@ -389,9 +389,10 @@ TEST_F(PageFaultTest, AddMovie) {
     Run(plan);
 }
 
-// Row 3 shares its title with row 1: the delete must remove both and nothing else.
+// Row 3 shares its title with row 1: the delete must remove row 3 and nothing else.
 TEST_F(PageFaultTest, DeleteMovie) {
-    const std::vector<Movie> deleted = Without(kMovies, "Brazil");
+    std::vector<Movie> deleted = kMovies;
+    deleted.erase(deleted.begin() + 3);
     Plan plan;
     plan.action = "Delete";
     plan.startIndex = 3;
@@ -405,7 +406,7 @@ TEST_F(PageFaultTest, DeleteMovie) {
         if (rows == kMovies) {
             table = "table unchanged";
         } else if (rows == deleted) {
-            table = "both Brazil deleted";
+            table = "the chosen Brazil deleted";
         } else {
             ADD_FAILURE() << "the delete removed other movies: " << Describe(rows);
             table = "WRONG MOVIES DELETED " + Describe(rows);

@@ -86,6 +86,12 @@ Action Delete(int index) {
     return [index](CMovieDatabase& db) { return Text(db.DeleteMovie(index)); };
 }
 
+// As the Overview deletes: with the title it listed on that row.
+Action Delete(int index, std::wstring title) {
+    return
+        [index, title](CMovieDatabase& db) { return Text(db.DeleteMovie(index, title.c_str())); };
+}
+
 struct Case {
     const char* name;
     std::map<std::string, HRESULT> failures;
@@ -441,82 +447,95 @@ const Case kCases[] = {
      Add(CString(std::wstring(L"a\0b", 3))),
      Seq({kBuilt, {"State", "box 80070057", "=> false"}, kDownClosed})},
 
-    // DeleteMovie.
+    // DeleteMovie: the row the recordset stands on is deleted, no statement names it.
     {"DeleteMovie of row 1",
      {},
      3,
      Delete(1),
      Seq({kBuilt,
           kOpenQuery,
-          {"MoveNext", "EOF", "Fields", "Item 0", "Value 0", "State", "Close",
-           "Recordset.Open DELETE", "=> true"},
+          {"MoveNext", "EOF", "Delete", "State", "Close", "=> true"},
           kDownClosed})},
-    {"DeleteMovie at the row count sends nothing",
+    {"DeleteMovie at the row count deletes nothing",
      {},
      2,
      Delete(2),
      Seq({kBuilt, kOpenQuery, {"MoveNext", "EOF", "MoveNext", "EOF", "=> false"}, kDownOpen})},
-    {"DeleteMovie on an empty table sends nothing",
+    {"DeleteMovie on an empty table deletes nothing",
      {},
      0,
      Delete(0),
      Seq({kBuilt, kOpenQuery, {"=> false"}, kDownOpen})},
-    {"DeleteMovie: unreadable title, no statement",
+    {"DeleteMovie with the listed title: checked, then the row deleted",
+     {},
+     2,
+     Delete(1, L"1"),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"MoveNext", "EOF", "Fields", "Item 0", "Value 0", "Delete", "State", "Close", "=> true"},
+          kDownClosed})},
+    {"DeleteMovie: another movie on the row now, nothing deleted, the user is told",
+     {},
+     1,
+     Delete(0, L"Fargo"),
+     Seq({kBuilt,
+          kOpenQuery,
+          {"Fields", "Item 0", "Value 0", "State", "Close", "box 80040e23", "=> false"},
+          kDownClosed})},
+    {"DeleteMovie: unreadable title, nothing deleted",
      {{"Value 0", E_FAIL}},
      1,
-     Delete(0),
+     Delete(0, L"0"),
      Seq({kBuilt,
           kOpenQuery,
           {"Fields", "Item 0", "Value 0", "box 80004005", kAssert, "State", "Close", "=> false"},
           kDownClosed})},
-    {"DeleteMovie: failed Fields read, no statement",
+    {"DeleteMovie: failed Fields read, nothing deleted",
      {{"Fields", E_FAIL}},
      1,
-     Delete(0),
+     Delete(0, L"0"),
      Seq({kBuilt, kOpenQuery, {"Fields", kAssert, "State", "Close", "=> false"}, kDownClosed})},
-    {"DeleteMovie: a NULL title is not a title, no statement, the user is told",
+    {"DeleteMovie: a NULL title, listed as empty, is deleted",
      {},
      1,
-     Delete(0),
+     Delete(0, L""),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "box 800a0d5d", "=> false"},
+          {"Fields", "Item 0", "Value 0", "Delete", "State", "Close", "=> true"},
           kDownClosed}),
      {{std::monostate{}}}},
-    {"DeleteMovie: a title not delivered exactly as stored is not sent",
+    {"DeleteMovie: a title not delivered exactly as stored is deleted as listed",
      {{"Value 0", DB_S_ERRORSOCCURRED}},
      1,
-     Delete(0),
+     Delete(0, L"0"),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "box 800a0e8c", "=> false"},
+          {"Fields", "Item 0", "Value 0", "Delete", "State", "Close", "=> true"},
           kDownClosed})},
-    {"DeleteMovie: a title with a NUL is not sent",
+    {"DeleteMovie: a title with a NUL is deleted",
      {},
      1,
-     Delete(0),
+     Delete(0, std::wstring(L"a\0b", 3)),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "box 80070057", "=> false"},
+          {"Fields", "Item 0", "Value 0", "Delete", "State", "Close", "=> true"},
           kDownClosed}),
      {{std::wstring(L"a\0b", 3)}}},
-    {"DeleteMovie: a number in the title column is its text",
-     {},
+    {"DeleteMovie: the row changed between reading and deleting, the user is told",
+     {{"Delete", DB_E_DELETEDROW}},
      1,
      Delete(0),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "Recordset.Open DELETE", "=> true"},
-          kDownClosed}),
-     {{42}}},
+          {"Delete", "box 80040e23", "State", "Close", "=> false"},
+          kDownClosed})},
     {"failed delete, reported, answer false",
-     {{"Recordset.Open DELETE", ADO_E_RESOURCELOCKED}},
+     {{"Delete", ADO_E_RESOURCELOCKED}},
      1,
      Delete(0),
      Seq({kBuilt,
           kOpenQuery,
-          {"Fields", "Item 0", "Value 0", "State", "Close", "Recordset.Open DELETE", "box 800a0e92",
-           kAssert, "=> false"},
+          {"Delete", kAssert, "box 800a0e92", "State", "Close", "=> false"},
           kDownClosed})},
 };
 
@@ -576,17 +595,19 @@ TEST(StoreStatements, InsertTextsAndTheCallersRecord) {
     }
 }
 
-TEST(StoreStatements, DeleteNamesTheTitleOfTheRow) {
+TEST(StoreStatements, DeleteSendsNoStatementAndTakesTheChosenRow) {
     auto script = std::make_shared<fake::Script>();
-    script->rows = {{std::wstring(L"Keep")}, {std::wstring(L"It's 'x'")}};
+    script->rows = {{std::wstring(L"Fargo")}, {std::wstring(L"Fargo")}, {std::wstring(L"Dune")}};
     fake::Registration registration(script);
     testing_support::Recorders recorders;
     {
         CMovieDatabase db;
-        EXPECT_TRUE(db.DeleteMovie(1));
+        EXPECT_TRUE(db.DeleteMovie(1, L"Fargo"));
     }
-    ASSERT_EQ(script->statements.size(), 3u);
-    EXPECT_EQ(script->statements[2], L"DELETE Video WHERE sTitle = 'It''s ''x'''");
+    EXPECT_EQ(script->deleted, std::vector<int>{1});
+    ASSERT_EQ(script->statements.size(), 2u);
+    EXPECT_EQ(fake::StatementTag(script->statements[1]), "SELECT");
+    EXPECT_TRUE(recorders.boxes.empty());
 }
 
 // The credentials reach the component only inside the connection string, and the

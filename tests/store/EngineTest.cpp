@@ -1,7 +1,14 @@
 // The store against real engines: what goes in comes back out, rows are found by
-// position, deletes remove every movie of the title.
+// position, a delete removes exactly the row chosen.
+
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
 #include "platform/ado/kit/ColumnValue.h"
@@ -61,19 +68,79 @@ TEST_P(StoreEngineTest, ApostrophesAreDeleted) {
     EXPECT_EQ(Titles(*m_db), std::vector<std::wstring>{L"Keep"});
 }
 
-TEST_P(StoreEngineTest, DeleteRemovesEveryMovieOfTheTitle) {
-    ExpectQuiet();
-    for (const wchar_t* title : {L"Twin", L"Other", L"Twin", L"twin", L"Twin "}) {
-        ASSERT_TRUE(m_db->AddMovie(Movie(title)));
+// Every row as "title|description|hours|minutes|rating", sorted: what a delete left.
+std::vector<std::string> Contents(CMovieDatabase& db) {
+    std::vector<std::string> rows;
+    for (const CMovieRecord& rec : ListAll(db))
+        rows.push_back(Show(rec));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+// The Overview's delete: the row listed at the place of the one with this description.
+void DeleteListed(CMovieDatabase& db, const std::wstring& desc, bool expected = true) {
+    const std::vector<CMovieRecord> listed = ListAll(db);
+    const auto chosen = std::find_if(listed.begin(), listed.end(), [&](const CMovieRecord& rec) {
+        return rec.m_strDesc.Str() == desc;
+    });
+    ASSERT_NE(chosen, listed.end()) << text::ToUtf8(desc);
+    EXPECT_EQ(db.DeleteMovie(static_cast<int>(chosen - listed.begin()), chosen->m_strTitle),
+              expected);
+}
+
+TEST_P(StoreEngineTest, DeleteTakesOnlyTheChosenRow) {
+    struct Case {
+        const char* name;
+        std::vector<CMovieRecord> rows;
+        std::wstring chosen;  // the description of the row deleted
+    };
+    const Case cases[] = {
+        {"a series beside the film of its title",
+         {Movie(L"Fargo", L"1996", 1, 38, 8.1f), Movie(L"Fargo", L"2014", 0, 53, 8.9f),
+          Movie(L"Dune", L"1984"), Movie(L"Dune", L"2021")},
+         L"2014"},
+        {"the first of two remakes",
+         {Movie(L"Suspiria", L"1977"), Movie(L"Suspiria", L"2018")},
+         L"1977"},
+        {"one of two rows equal in every value",
+         {Movie(L"The Thing", L"same"), Movie(L"The Thing", L"same"), Movie(L"Other", L"o")},
+         L"same"},
+        {"titles that differ in case or a trailing blank",
+         {Movie(L"Twin", L"a"), Movie(L"twin", L"b"), Movie(L"Twin ", L"c"), Movie(L"Twin", L"d")},
+         L"d"},
+        {"an apostrophe", {Movie(L"It's", L"x"), Movie(L"It's", L"y")}, L"y"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(RunSql("DELETE FROM Video")) << c.name;
+        for (const CMovieRecord& rec : c.rows)
+            ASSERT_TRUE(m_db->AddMovie(rec)) << c.name;
+        std::vector<std::string> expected = Contents(*m_db);
+        const auto gone = std::find_if(c.rows.begin(), c.rows.end(), [&](const CMovieRecord& rec) {
+            return rec.m_strDesc.Str() == c.chosen;
+        });
+        expected.erase(std::find(expected.begin(), expected.end(), Show(*gone)));
+        m_recorders.boxes.clear();
+        DeleteListed(*m_db, c.chosen);
+        EXPECT_EQ(Contents(*m_db), expected) << c.name;
+        EXPECT_TRUE(m_recorders.boxes.empty()) << c.name;
     }
-    const std::vector<std::wstring> titles = Titles(*m_db);
-    const int last =
-        static_cast<int>(std::find(titles.rbegin(), titles.rend(), L"Twin") - titles.rbegin());
-    EXPECT_TRUE(m_db->DeleteMovie(static_cast<int>(titles.size()) - 1 - last));
-    std::vector<std::wstring> left = Titles(*m_db);
-    std::sort(left.begin(), left.end());
-    // Exact text comparison: other case and trailing spaces are other titles.
-    EXPECT_EQ(left, (std::vector<std::wstring>{L"Other", L"Twin ", L"twin"}));
+}
+
+// Another program moved other rows onto the place listed: nothing is deleted, the user is
+// told, and the next listing shows the table as it is.
+TEST_P(StoreEngineTest, DeleteOfARowAnotherProgramChangedTakesNothing) {
+    for (const wchar_t* title : {L"A", L"B", L"C"})
+        ASSERT_TRUE(m_db->AddMovie(Movie(title, title)));
+    const std::vector<std::wstring> listed = Titles(*m_db);
+    ASSERT_TRUE(
+        RunSql("UPDATE Video SET sTitle = 'Z' WHERE sDesc = '" + text::ToUtf8(listed[1]) + "'"));
+    EXPECT_FALSE(m_db->DeleteMovie(1, listed[1].c_str()));
+    EXPECT_EQ(m_recorders.boxes, std::vector<std::wstring>{L"80040e23"});
+    EXPECT_EQ(Titles(*m_db).size(), 3u);
+    ASSERT_TRUE(RunSql("DELETE FROM Video WHERE sDesc = '" + text::ToUtf8(listed[0]) + "'"));
+    m_recorders.boxes.clear();
+    EXPECT_FALSE(m_db->DeleteMovie(2, listed[2].c_str()));
+    EXPECT_EQ(Titles(*m_db).size(), 2u);
 }
 
 TEST_P(StoreEngineTest, RowsByPosition) {
@@ -157,12 +224,12 @@ TEST_P(StoreEngineTest, GeneratedTitlesRoundTripAndDelete) {
     }
     ExpectRoundTrip(*m_db, movies);
 
-    // Deleting row 0 again and again removes exactly the movies of its title each time.
+    // Deleting row 0 again and again removes exactly that row each time.
     std::vector<std::wstring> left = Titles(*m_db);
     while (!left.empty()) {
         const std::wstring title = left.front();
-        ASSERT_TRUE(m_db->DeleteMovie(0)) << text::ToPrintable(text::ToUtf8(title));
-        std::erase(left, title);
+        ASSERT_TRUE(m_db->DeleteMovie(0, title.c_str())) << text::ToPrintable(text::ToUtf8(title));
+        left.erase(left.begin());
         std::vector<std::wstring> now = Titles(*m_db);
         std::vector<std::wstring> expected = left;
         std::sort(now.begin(), now.end());
@@ -206,68 +273,92 @@ TEST_P(StoreEngineTest, RowsWrittenByOtherPrograms) {
     EXPECT_EQ(ListAll(*m_db).size(), expected.size() - 1);
 }
 
-// A title that does not come back exactly as stored never names the delete: the chosen
-// movie cannot be named by it, and a movie whose title really is the text delivered must
-// stay. Row 0 is the chosen one, row 1 its look-alike; nothing is deleted, the code is shown.
-TEST_P(StoreEngineTest, TitlesNotDeliveredExactlyAreNeverTheDeletesKey) {
+// A title that does not come back exactly as stored (NULL, a BLOB, text that is not valid
+// UTF-8, text cut at the size bound) is no key of the delete: the chosen row goes, its
+// look-alike (a title that really is the text delivered) stays. Row 0 is the chosen one.
+TEST_P(StoreEngineTest, RowsWhoseTitleIsNotExactAreDeletedAlone) {
     struct Case {
         const char* name;
         std::string rows;
-        const wchar_t* box;
     };
     const std::string values = ", 'd', 1, 2, 3);";
     const std::string longer = std::to_string(ado::kMaxTextBytes + 2);
     const std::string bound = std::to_string(ado::kMaxTextBytes);
+    const std::string lookAlike = "INSERT INTO Video VALUES (";
     std::vector<Case> cases = {
-        {"NULL",
-         "INSERT INTO Video VALUES (NULL" + values + "INSERT INTO Video VALUES (''" + values,
-         L"800a0d5d"},
+        {"NULL", "INSERT INTO Video VALUES (NULL" + values + lookAlike + "''" + values},
     };
     if (IsSqlite()) {
         const auto repeated = [](const std::string& n) {
             return "replace(hex(zeroblob(" + n + ")), '00', 'L')";
         };
-        cases.push_back({"not valid UTF-8",
-                         "INSERT INTO Video VALUES (CAST(X'426164FF' AS TEXT)" + values +
-                             "INSERT INTO Video VALUES ('Bad' || char(65533)" + values,
-                         L"800a0e8c"});
-        cases.push_back({"a BLOB",
-                         "INSERT INTO Video VALUES (X'41424344'" + values +
-                             "INSERT INTO Video VALUES ('ABCD'" + values,
-                         L"800a0e8c"});
-        cases.push_back({"cut at the size bound",
-                         "INSERT INTO Video VALUES (" + repeated(longer) + values +
-                             "INSERT INTO Video VALUES (" + repeated(bound) + values,
-                         L"800a0e8c"});
+        cases.push_back({"not valid UTF-8", "INSERT INTO Video VALUES (CAST(X'426164FF' AS TEXT)" +
+                                                values + lookAlike + "'Bad' || char(65533)" +
+                                                values});
+        cases.push_back({"a BLOB", "INSERT INTO Video VALUES (X'41424344'" + values + lookAlike +
+                                       "'ABCD'" + values});
+        cases.push_back({"cut at the size bound", "INSERT INTO Video VALUES (" + repeated(longer) +
+                                                      values + lookAlike + repeated(bound) +
+                                                      values});
     } else {
         // Another program widened the title column (while the store is away: its open
         // rows would hold the change back).
         m_db.reset();
         ASSERT_TRUE(RunSql("ALTER TABLE Video ALTER COLUMN sTitle TYPE text"));
         m_db.emplace();
-        cases.push_back({"cut at the size bound",
-                         "INSERT INTO Video VALUES (repeat('L', " + longer + ")" + values +
-                             "INSERT INTO Video VALUES (repeat('L', " + bound + ")" + values,
-                         L"800a0e8c"});
+        cases.push_back({"cut at the size bound", "INSERT INTO Video VALUES (repeat('L', " +
+                                                      longer + ")" + values + lookAlike +
+                                                      "repeat('L', " + bound + ")" + values});
     }
-    // The last case is the cut one, which the end of the test goes on with.
     for (const Case& c : cases) {
         ASSERT_TRUE(RunSql("DELETE FROM Video;" + c.rows)) << c.name;
+        const std::vector<std::wstring> titles = Titles(*m_db);
+        ASSERT_EQ(titles.size(), 2u) << c.name;
+        // Both list alike; the one the engine holds exactly is the one left.
+        EXPECT_EQ(titles[0], titles[1]) << c.name;
         m_recorders.boxes.clear();
-        EXPECT_FALSE(m_db->DeleteMovie(0)) << c.name;
-        EXPECT_EQ(m_recorders.boxes, std::vector<std::wstring>{c.box}) << c.name;
-        EXPECT_EQ(ListAll(*m_db).size(), 2u) << c.name;
+        EXPECT_TRUE(m_db->DeleteMovie(0, titles[0].c_str())) << c.name;
+        EXPECT_TRUE(m_recorders.boxes.empty()) << c.name;
+        ASSERT_TRUE(RunSql("DELETE FROM Video WHERE sTitle = " +
+                           c.rows.substr(c.rows.rfind(lookAlike) + lookAlike.size(),
+                                         c.rows.size() - values.size() - c.rows.rfind(lookAlike) -
+                                             lookAlike.size())))
+            << c.name;
+        EXPECT_TRUE(ListAll(*m_db).empty()) << c.name << ": the look-alike was the one deleted";
     }
-    // The cut title lists as its first kMaxTextBytes; the title of exactly that size is
-    // whole, and deleting it leaves the longer one.
-    const std::vector<std::wstring> titles = Titles(*m_db);
-    ASSERT_EQ(titles.size(), 2u);
-    EXPECT_EQ(titles[0], titles[1]);
-    EXPECT_EQ(titles[0].size(), ado::kMaxTextBytes);
+}
+
+// Add Movie on a SQLite catalogue whose disk is full: the user sees the code, and nothing
+// of the row lands. The disk is a small tmpfs the test mounts (as root).
+TEST_P(StoreEngineTest, AddMovieOnAFullDiskShowsItsCodeAndLandsNothing) {
+    if (!IsSqlite())
+        GTEST_SKIP() << "the server's disk is not the test's to fill";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small filesystem needs root";
+    m_db.reset();
+    const std::filesystem::path small = m_dir.Path() / "small";
+    std::filesystem::create_directories(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+    ::setenv("QUENDRIX_SERVER", ("sqlite:" + small.string()).c_str(), 1);
+    m_db.emplace();
+    EXPECT_FALSE(m_db->Navigate(NAV_OPEN, 0));
+    {
+        std::ofstream filler(small / "filler", std::ios::binary);
+        const std::string block(64 * 1024, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            filler.flush();
+    }
     m_recorders.boxes.clear();
-    EXPECT_TRUE(m_db->DeleteMovie(1));
-    EXPECT_TRUE(m_recorders.boxes.empty());
-    EXPECT_EQ(ListAll(*m_db).size(), 1u);
+    EXPECT_FALSE(m_db->AddMovie(Movie(L"Too much", std::wstring(1000, L'd'))));
+    EXPECT_EQ(m_recorders.boxes.size(), 1u);
+    std::filesystem::remove(small / "filler");
+    EXPECT_TRUE(ListAll(*m_db).empty());
+    // Room again: the next Add Movie lands.
+    EXPECT_TRUE(m_db->AddMovie(Movie(L"Fits")));
+    EXPECT_EQ(Titles(*m_db), std::vector<std::wstring>{L"Fits"});
+    m_db.reset();
+    ::umount2(small.c_str(), MNT_DETACH);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, StoreEngineTest,

@@ -207,6 +207,17 @@ class FakeRecordset : public com::Object<Recordset> {
         *fields = new FakeFields(m_script, m_row);
         return S_OK;
     }
+    HRESULT Delete(AffectEnum affect) override {
+        const HRESULT hr = m_script->Call(affect == adAffectCurrent ? "Delete" : "Delete BADARGS");
+        if (FAILED(hr))
+            return hr;
+        if (!m_open)
+            return ADO_E_OBJECTCLOSED;
+        if (m_row < 0 || m_row >= Rows())
+            return ADO_E_NOCURRENTRECORD;
+        m_script->deleted.push_back(m_row);
+        return S_OK;
+    }
 
   private:
     int Rows() const { return static_cast<int>(m_script->rows.size()); }

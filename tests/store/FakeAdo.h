@@ -25,6 +25,8 @@ struct Script {
     // The statement texts Recordset.Open received, in order, and the connection string.
     std::vector<std::wstring> statements;
     std::wstring connectionString;
+    // The rows Recordset.Delete removed, by their position in the query.
+    std::vector<int> deleted;
     // Fields and Field objects not yet released.
     int liveItems = 0;
 

@@ -9,6 +9,7 @@
 #include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteEngine.h"
+#include "platform/com/Bstr.h"
 #include "platform/text/Utf8.h"
 
 namespace testing_support {
@@ -30,6 +31,20 @@ class FaultyCursor final : public ado::Cursor {
             return hr;
         }
         return m_real->Column(index, value);
+    }
+    HRESULT DeleteCurrent() override {
+        if (const HRESULT hr = FaultInjector::Instance().Count(EngineCall::Delete); FAILED(hr))
+            return hr;
+        // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): Column initialises it
+        VARIANT title;
+        const HRESULT read = m_real->Column(0, &title);
+        const std::wstring named =
+            SUCCEEDED(read) && title.vt == VT_BSTR ? std::wstring(com::View(title.bstrVal)) : L"";
+        VariantClear(&title);
+        const HRESULT hr = m_real->DeleteCurrent();
+        if (SUCCEEDED(hr))
+            FaultInjector::Instance().Record(L"DELETE ROW " + named);
+        return hr;
     }
 
   private:
@@ -126,6 +141,8 @@ std::string_view CallName(EngineCall call) {
             return "column";
         case EngineCall::Close:
             return "close";
+        case EngineCall::Delete:
+            return "delete";
     }
     return "?";
 }
@@ -149,7 +166,8 @@ FaultInjector& FaultInjector::Instance() {
 }
 
 FaultInjector::FaultInjector()
-    : m_results{SQLITE_CANTOPEN, SQLITE_BUSY, SQLITE_IOERR, SQLITE_NOMEM, SQLITE_IOERR} {}
+    : m_results{SQLITE_CANTOPEN, SQLITE_BUSY,  SQLITE_IOERR,
+                SQLITE_NOMEM,    SQLITE_IOERR, SQLITE_BUSY} {}
 
 void FaultInjector::Arm(int n) {
     std::lock_guard guard(m_lock);
@@ -187,6 +205,12 @@ void FaultInjector::RecordStatements(bool on) {
     std::lock_guard guard(m_lock);
     m_recording = on;
     m_statements.clear();
+}
+
+void FaultInjector::Record(std::wstring entry) {
+    std::lock_guard guard(m_lock);
+    if (m_recording)
+        m_statements.push_back(std::move(entry));
 }
 
 std::vector<std::wstring> FaultInjector::Statements() const {

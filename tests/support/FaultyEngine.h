@@ -11,10 +11,12 @@
 //   step     SQLITE_IOERR     E_FAIL            "disk I/O error"
 //   column   SQLITE_NOMEM     E_OUTOFMEMORY     "out of memory"
 //   close    SQLITE_IOERR     E_FAIL            "disk I/O error"
+//   delete   SQLITE_BUSY      ADO_E_RESOURCELOCKED       "database is locked"
 //
 // Server values: "faulty:/DIR" is SQLite on DIR/<catalog>.db; "faulty:<server>" wraps
 // whatever engine <server> chooses (for example "faulty:postgresql://127.0.0.1:5432").
-// The injector also keeps, on request, every statement that reached the engine.
+// The injector also keeps, on request, every statement that reached the engine, and for
+// each positioned delete that landed "DELETE ROW " and the title of the row.
 
 #include <filesystem>
 #include <mutex>
@@ -27,7 +29,7 @@
 
 namespace testing_support {
 
-enum class EngineCall { Open, Execute, Step, Column, Close };
+enum class EngineCall { Open, Execute, Step, Column, Close, Delete };
 std::string_view CallName(EngineCall call);
 
 // The call that failed.
@@ -58,6 +60,8 @@ class FaultInjector {
 
     void RecordStatements(bool on);
     std::vector<std::wstring> Statements() const;
+    // Keeps an entry of the engine's own among the statements, when they are kept.
+    void Record(std::wstring entry);
 
     // For the engine: counts one call and answers the failure to give, or S_OK to pass
     // the call through (the failure's error info is already recorded then).
@@ -71,7 +75,7 @@ class FaultInjector {
     int m_armed = 0;
     int m_calls = 0;
     std::optional<InjectedFault> m_fault;
-    int m_results[5];
+    int m_results[6];
     bool m_recording = false;
     std::vector<std::wstring> m_statements;
 };

@@ -18,11 +18,11 @@ using transfer_test::Program;
 using transfer_test::Run;
 
 const std::string kHeader = "title,description,hours,minutes,rating\n";
-const std::filesystem::path kFilmExports = FILM_EXPORTS;
+const std::filesystem::path kTestData = TEST_DATA;
 
 struct File {
     std::string name;
-    std::string text;  // empty: `name` is a file of the film exports
+    std::string text;  // empty: `name` is a file of tests/data
 };
 
 struct Case {
@@ -69,7 +69,7 @@ const std::vector<Case> kCases = {
      {},
      0,
      2,
-     {"2 rows added, 0 refused"},
+     {"2 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"It's \"quoted\", too", "one, two\nthree", 2, 5, 7.5});
          ExpectMovie(movies, {"Plain", "", 0, 0, 10});
@@ -127,7 +127,7 @@ const std::vector<Case> kCases = {
      {"a.json:3: 'title' is a number, not a string", "a.json:4: the movie has no 'rating'",
       "a.json:5: hours 1.5 is not a whole number", "a.json:6: 'title' is an array",
       "a.json:7: the array holds a string", "a.json:8: hours 99 is outside 0 to 12",
-      "1 row added, 6 refused"}},
+      "1 row added, 0 already there, 0 differ, 0 blank, 6 refused"}},
     {"rows breaking the Add Movie page's rules are listed, the rest lands",
      {{"a.csv", kRuleBreakers}},
      {},
@@ -138,7 +138,7 @@ const std::vector<Case> kCases = {
       "a.csv:6: hours -1 is outside 0 to 12", "a.csv:7: the title has 256 characters",
       "a.csv:8: the description has 1025 characters", "a.csv:9: hours 'two' is not a whole",
       "a.csv:10: rating '7,5' is not a number", "a.csv:11: the row has 3 fields",
-      "2 rows added, 9 refused"}},
+      "2 rows added, 0 already there, 0 differ, 0 blank, 9 refused"}},
     {"--strict refuses the whole file for one such row",
      {{"a.csv", kRuleBreakers}},
      {"--strict"},
@@ -150,7 +150,8 @@ const std::vector<Case> kCases = {
      {"--dry-run"},
      0,
      0,
-     {"a.csv:3: hours 13", "2 rows would be added, 9 refused", "dry run"}},
+     {"a.csv:3: hours 13", "2 rows would be added, 0 already there, 0 differ, 0 blank, 9 refused",
+      "dry run"}},
     {"the longest title and description the page allows",
      {{"a.csv", kHeader + "\"" + std::string(255, 'T') + "\",\"" + std::string(1024, 'd') +
                     "\",12,59,10\n"}},
@@ -222,90 +223,178 @@ const std::vector<Case> kCases = {
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"Short", "2001. Drama. Directed by A.", 12, 59, 8});
      }},
-    // The real exports of SOURCES.md.
-    {"IMDb ratings, 2018 layout, Latin-1, read as UTF-8",
-     {{"imdb-ratings-1.csv", ""}},
+    // Files of other formats are refused whole, naming what import reads and what it saw.
+    {"JSON of another program's shape",
+     {{"a.json", "[{\"id\": 1, \"name\": \"Alien\"}, {\"id\": 2, \"name\": \"Brazil\"}]"}},
      {},
      1,
      0,
-     {"imdb-ratings-1.csv:7: byte 147 of the line is not UTF-8", "--encoding=NAME"}},
-    {"IMDb ratings, 2018 layout, Latin-1",
-     {{"imdb-ratings-1.csv", ""}},
+     {"a.json:1: the objects have none of the keys", "JSON of another shape",
+      "import reads Quendrix CSV", "nothing was imported"}},
+    {"an XML export",
+     {{"a.csv", "<?xml version=\"1.0\"?>\n<videodb><movie><title>Alien</title></movie>\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:1: the file is XML", "import reads Quendrix CSV"}},
+    {"a semicolon-separated file",
+     {{"a.csv", "title;description;hours;minutes;rating\nAlien;;1;57;8\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:1: the fields are separated by semicolons", "import reads"}},
+    {"JSON in a file not named .json",
+     {{"a.csv", "[{\"title\": \"Alien\"}]\n"}},
+     {},
+     1,
+     0,
+     {"looks like JSON", "--format=json"}},
+    {"a broken ZIP archive",
+     {{"a.zip", std::string("PK\x03\x04\x14\x00\x00\x00\x08\x00\xff\xfe", 12)}},
+     {},
+     1,
+     0,
+     {"a.zip: not a ZIP archive that can be read"}},
+    {"a ZIP archive of something else",
+     {{"other-archive.zip", ""}},
+     {},
+     1,
+     0,
+     {"holds none of watched.csv, diary.csv and ratings.csv", "notes.txt, photos/a.jpg"}},
+    {"a ZIP archive on standard input",
+     {{"-", std::string("PK\x03\x04\x14\x00\x00\x00", 8)}},
+     {},
+     1,
+     0,
+     {"standard input: the file is a ZIP archive"}},
+    {"Letterboxd's whole export: one movie per film, the ratings of now",
+     {{"letterboxd-export.zip", ""}},
+     {},
+     0,
+     3,
+     {"3 rows added, 4 already there, 0 differ, 0 blank, 0 refused"},
+     [](const std::vector<Movie>& movies) {
+         ExpectMovie(movies, {"Parasite", "2019.", 0, 0, 10});
+         ExpectMovie(movies, {"Barbie", "2023.", 0, 0, 6});
+         ExpectMovie(movies, {"Dune", "2021.", 0, 0, 0});
+     }},
+    {"an unknown header names what it holds",
+     {{"a.csv", "Film,Stars\nAlien,4\n"}},
+     {},
+     1,
+     0,
+     {"a.csv:1: the header 'Film,Stars' is not one import knows", "import reads"}},
+    // Rows that are no movie.
+    {"blank rows are skipped and counted",
+     {{"a.csv", kHeader + "Alien,,1,57,8\n,,,,\n\"\",,,,\r\n"}},
+     {},
+     0,
+     1,
+     {"1 row added, 0 already there, 0 differ, 2 blank, 0 refused"}},
+    {"an IMDb row without its Const, a Letterboxd row without its URI",
+     {{"a.csv",
+       "Const,Your Rating,Title,Runtime (mins),Year\n,8,No id,100,2001\ntt1,8,Id,90,2001\n"},
+      {"b.csv", "Date,Name,Year,Letterboxd URI,Rating\n2024-01-01,No link,2001,,4\n"}},
+     {},
+     0,
+     1,
+     {"a.csv:2: the row has no Const", "b.csv:2: the row has no Letterboxd URI"}},
+    {"ratings out of range are told as the file has them",
+     {{"a.csv",
+       "Date,Name,Year,Letterboxd URI,Rating\n2024-01-01,Half,2001,https://boxd.it/x,5.5\n"},
+      {"b.csv", kHeader + "Close,,1,0,10.000001\n"}},
+     {},
+     0,
+     0,
+     {"a.csv:2: rating '5.5' is outside 0.5 to 5 stars",
+      "b.csv:2: rating 10.000001 is outside 0 to 10"}},
+    // The layouts of the film sites, in small files of tests/data.
+    {"IMDb ratings, 2018 layout, Latin-1, read as UTF-8",
+     {{"imdb-ratings-2018-latin1.csv", ""}},
+     {},
+     1,
+     0,
+     {"imdb-ratings-2018-latin1.csv:3: byte 28 of the line is not UTF-8", "--encoding=NAME"}},
+    {"IMDb ratings, 2018 layout, Latin-1, a quoted line break",
+     {{"imdb-ratings-2018-latin1.csv", ""}},
      {"--encoding=LATIN1"},
      0,
-     439,
-     {"439 rows added, 0 refused"},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 0 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies,
                      {"Slumdog Millionaire",
                       "2008. Drama, Romance. Directed by Loveleen Tandan, Danny Boyle.", 2, 0, 8});
-         EXPECT_NE(Titled(movies,
-                          "WALL\xC2\xB7"
-                          "E"),
-                   nullptr);
-         EXPECT_NE(Titled(movies, "Unsere M\xC3\xBCtter, unsere V\xC3\xA4ter"), nullptr);
+         ExpectMovie(movies, {"WALL\xC2\xB7"
+                              "E",
+                              "2008. Animation, Family. Directed by Andrew Stanton.", 1, 38, 9});
+         ExpectMovie(movies,
+                     {"Unsere M\xC3\xBCtter, unsere V\xC3\xA4ter", "2013. Drama,\nWar.", 4, 30, 7});
      }},
-    {"IMDb ratings, current layout with Original Title",
-     {{"imdb-ratings-2.csv", ""}},
+    {"IMDb ratings, current layout with Original Title: one title, two films",
+     {{"imdb-ratings-current.csv", ""}},
      {},
      0,
-     411,
+     3,
      {},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies,
                      {"Magnolia", "1999. Drama. Directed by Paul Thomas Anderson.", 3, 8, 9});
      }},
     {"IMDb ratings, pre-2017 layout",
-     {{"imdb-ratings-3.csv", ""}},
+     {{"imdb-ratings-old.csv", ""}},
      {},
      0,
-     774,
+     2,
      {},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(
              movies,
              {"Headhunters", "2011. crime, drama, thriller. Directed by Morten Tyldum.", 1, 40, 7});
      }},
-    {"IMDb list, Latin-1, mostly unrated",
-     {{"imdb-watchlist-1.csv", ""}},
+    {"IMDb list, Windows-1252, mostly unrated, CRLF, blank rows",
+     {{"imdb-list-cp1252.csv", ""}},
      {"--encoding=WINDOWS-1252"},
      0,
-     175,
-     {},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 2 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
-         ExpectMovie(movies, {"180\xC2\xB0 South",
-                              "2010. Documentary, Drama, Sport. Directed by "
-                              "Chris Malloy.",
-                              1, 25, 0});
+         ExpectMovie(movies,
+                     {"180\xC2\xB0 South",
+                      "2010. Documentary, Drama, Sport. Directed by Chris Malloy.", 1, 25, 0});
+         ExpectMovie(movies, {"The \xE2\x80\x9CShawshank\xE2\x80\x9D Redemption",
+                              "1994. Drama. Directed by Frank Darabont.", 2, 22, 10});
      }},
     {"Letterboxd ratings: stars doubled",
-     {{"letterboxd-ratings-1.csv", ""}},
+     {{"letterboxd-ratings.csv", ""}},
      {},
      0,
-     262,
-     {},
+     3,
+     {"3 rows added, 0 already there, 0 differ, 1 blank, 0 refused"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"On the Line", "2022.", 0, 0, 3});
          ExpectMovie(movies, {"I Origins", "2014.", 0, 0, 10});
+         ExpectMovie(movies, {"Crouching Tiger, Hidden Dragon", "2000.", 0, 0, 8});
      }},
-    {"Letterboxd diary, CRLF",
-     {{"letterboxd-diary-1.csv", ""}},
+    {"Letterboxd diary, CRLF: a rewatch is the same film, its latest rating",
+     {{"letterboxd-diary.csv", ""}},
      {},
      0,
-     566,
-     {},
+     2,
+     {"2 rows added, 1 already there"},
      [](const std::vector<Movie>& movies) {
          ExpectMovie(movies, {"Emily the Criminal", "2022.", 0, 0, 5});
      }},
     {"Letterboxd watched: no rating, no-break spaces kept",
-     {{"letterboxd-watched-1.csv", ""}},
+     {{"letterboxd-watched.csv", ""}},
      {},
      0,
-     514,
+     3,
      {},
      [](const std::vector<Movie>& movies) {
          EXPECT_NE(Titled(movies, "Star Wars: Episode III \xE2\x80\x93\xC2\xA0Revenge of the Sith"),
                    nullptr);
+         ExpectMovie(movies, {"Am\xC3\xA9lie", "2001.", 0, 0, 0});
      }},
 };
 
@@ -320,9 +409,7 @@ TEST_P(ImportTest, LandsWhatItShouldAndSaysWhy) {
     std::string input = "/dev/null";
     for (const File& file : test.files) {
         if (file.text.empty() && file.name != "a.csv") {
-            if (!std::filesystem::exists(kFilmExports / file.name))
-                GTEST_SKIP() << "the film exports are not at " << kFilmExports;
-            std::filesystem::copy_file(kFilmExports / file.name, dir.Path() / file.name);
+            std::filesystem::copy_file(kTestData / file.name, dir.Path() / file.name);
         } else if (file.name == "-") {
             input = (dir.Path() / "stdin.csv").string();
             transfer_test::WriteFile(input, file.text);
@@ -353,4 +440,33 @@ INSTANTIATE_TEST_SUITE_P(Files, ImportTest, ::testing::ValuesIn(kCases),
                              return std::to_string(test.index) + "_" + name.substr(0, 40);
                          });
 
+}  // namespace
+
+namespace {
+// Another program holds the catalogue's write lock: the import and the copy wait their
+// while, then say the engine's reason and change nothing.
+TEST(LockedCatalogueTest, TheReasonIsSaid) {
+    testing_support::TempDir dir;
+    Program quendrix(dir.Path());
+    const std::filesystem::path file = dir.Path() / "a.csv";
+    transfer_test::WriteFile(file, kHeader + "Alien,,1,57,8\n");
+    movie_file::MovieFile other(quendrix.CatalogueFile());
+    other.Reset();
+    other.Exec("BEGIN IMMEDIATE");
+    transfer_test::Run run = quendrix({"import", file.string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot begin the import: SQLite: database is locked"),
+              std::string::npos)
+        << run.err;
+
+    testing_support::TempDir source;
+    Program copier(source.Path());
+    movie_file::MovieFile(copier.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    run = copier({"copy", "--append", "--to=sqlite:" + (dir.Path() / "db").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("cannot begin the copy: SQLite: database is locked"), std::string::npos)
+        << run.err;
+    other.Exec("ROLLBACK");
+    EXPECT_TRUE(other.Rows().empty());
+}
 }  // namespace

@@ -4,6 +4,11 @@
 // formats, on SQLite and on the PostgreSQL server of the test setup; copy moves the same
 // catalogue whole; usage and a catalogue that cannot be opened get their exit status.
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -118,11 +123,17 @@ TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
     EXPECT_NE(run.err.find("already holds movies; give --append"), std::string::npos) << run.err;
     EXPECT_TRUE(target({"export"}).out == copied);
 
+    // --append merges: every movie is there already, nothing is added.
     run = m_source({"copy", "--append", "--to=" + to});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("0 rows copied to "), std::string::npos) << run.err;
+    EXPECT_TRUE(target({"export"}).out == copied) << "--append copied movies already there";
+
+    run = m_source({"copy", "--append", "--all", "--to=" + to});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string doubled = target({"export"}).out;
     const std::string rows = copied.substr(copied.find('\n') + 1);
-    EXPECT_TRUE(doubled == copied + rows) << "--append did not add the catalogue after its rows";
+    EXPECT_TRUE(doubled == copied + rows) << "--all did not add the catalogue after its rows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, RoundTripTest,
@@ -147,7 +158,9 @@ TEST(CopyTest, RowsBreakingTheRulesAreListedOrRefuseTheCopy) {
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("row 2: hours 99 is outside 0 to 12; row not copied"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 1 refused"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("2 rows copied to " + to + ", 0 already there, 0 differ, 1 refused"),
+              std::string::npos)
+        << run.err;
     const std::vector<Movie> copied =
         movie_file::MovieFile(target.Path() / "db" / "test.db").Rows();
     ASSERT_EQ(copied.size(), 2u);
@@ -238,4 +251,59 @@ TEST(CommandLineTest, ACatalogueThatCannotBeOpenedIsStatusOne) {
     }
 }
 
+}  // namespace
+
+namespace {
+// A copy onto the catalogue itself would double every movie: refused as bad usage under
+// every spelling of its folder, and the catalogue stays as it was.
+TEST(CopyTest, OntoItselfUnderAnySpellingIsRefused) {
+    testing_support::TempDir home;
+    const Program quendrix(home.Path());
+    const std::filesystem::path db = home.Path() / "db";
+    movie_file::MovieFile(quendrix.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    std::filesystem::create_directories(home.Path() / "elsewhere");
+    std::filesystem::create_symlink(db, home.Path() / "link");
+    for (const std::string& to :
+         {"sqlite:" + db.string(), "sqlite:" + db.string() + "/", "sqlite:" + db.string() + "/.",
+          "sqlite:" + (home.Path() / "elsewhere" / ".." / "db").string(),
+          "sqlite:" + (home.Path() / "link").string()}) {
+        const transfer_test::Run run = quendrix({"copy", "--append", "--to=" + to});
+        EXPECT_EQ(run.status, 2) << to << ": " << run.err;
+        EXPECT_NE(run.err.find("the target is the catalogue itself"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(movie_file::MovieFile(quendrix.CatalogueFile()).Rows().size(), 1u);
+}
+}  // namespace
+
+namespace {
+// An export that replaces a file keeps the file's permissions, and clears away what an
+// earlier export killed midway left beside it; a pending file another export is writing
+// (locked) stays.
+TEST(ExportFileTest, KeepsTheModeAndRemovesStalePartials) {
+    testing_support::TempDir home;
+    const Program quendrix(home.Path());
+    movie_file::MovieFile(quendrix.CatalogueFile()).Reset({{"Alien", "", 1, 57, 8}});
+    const std::filesystem::path out = home.Path() / "movies.csv";
+    transfer_test::WriteFile(out, "old\n");
+    std::filesystem::permissions(
+        out, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    const std::filesystem::path stale = home.Path() / "movies.csv.partial-Ab12Cd";
+    const std::filesystem::path busy = home.Path() / "movies.csv.partial-Zz99Yy";
+    const std::filesystem::path other = home.Path() / "other.csv.partial-Ab12Cd";
+    for (const auto& file : {stale, busy, other})
+        transfer_test::WriteFile(file, "half");
+    const int held = ::open(busy.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const transfer_test::Run run = quendrix({"export", out.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::filesystem::status(out).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_NE(transfer_test::ReadFile(out).find("Alien"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    ::close(held);
+}
 }  // namespace

@@ -139,12 +139,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The row is gone, so nothing is selected and the new last row takes over.
         DeleteCase{"Last", Movies({"Alien", "Brazil", "Clue"}), 2, {"Alien", "Brazil"}, 1},
         DeleteCase{"Only", Movies({"Alien"}), 0, {}, -1},
-        DeleteCase{
-            "SharedTitle", Movies({"Alien", "Brazil", "Alien", "Clue"}), 2, {"Brazil", "Clue"}, 1},
+        // A title shared with another row: only the row held goes.
+        DeleteCase{"SharedTitle",
+                   Movies({"Alien", "Brazil", "Alien", "Clue"}),
+                   2,
+                   {"Alien", "Brazil", "Clue"},
+                   2},
         DeleteCase{"SharedTitleFirst",
                    Movies({"Alien", "Brazil", "Alien", "Clue"}),
                    0,
-                   {"Brazil", "Clue"},
+                   {"Brazil", "Alien", "Clue"},
                    0},
         DeleteCase{"Apostrophe", Movies({"It's", "Brazil"}), 0, {"Brazil"}, 0}),
     [](const testing::TestParamInfo<DeleteCase>& test) { return std::string(test.param.name); });

@@ -36,6 +36,11 @@ class Cursor {
     // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it);
     // DB_S_ERRORSOCCURRED when the value is not exactly what is stored.
     virtual HRESULT Column(int index, VARIANT* value) = 0;
+    // Deletes the table row the cursor stands on, by the engine's own row identity, and only
+    // while that row still holds every value the cursor read; DB_E_DELETEDROW when it does
+    // not (another program changed or removed it). Rows that are not one table's rows (a
+    // join, a computed column) cannot be deleted this way: E_NOTIMPL.
+    virtual HRESULT DeleteCurrent() { return E_NOTIMPL; }
 };
 
 // The component destroys every cursor of a session before it closes or destroys it.

@@ -406,6 +406,22 @@ HRESULT Link::RunOwn(const std::string& sql, Result& result) {
     return Run(sql, false, result);
 }
 
+HRESULT Link::RunOwnWith(const std::string& sql, const std::vector<const char*>& values,
+                         Result& result) {
+    if (!m_conn || m_lost)
+        return Usable();
+    if (const HRESULT hr = Collect(); FAILED(hr))
+        return hr;
+    Settle();
+    bool unanswered = false;
+    result = ExecWith(m_conn.get(), sql, values, unanswered);
+    if (unanswered) {
+        Unanswered();
+        return Lost();
+    }
+    return Check(result, true);
+}
+
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     if (m_conn && !m_lost) {
         if (const HRESULT hr = Collect(); FAILED(hr))

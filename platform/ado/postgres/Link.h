@@ -22,6 +22,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/ado/postgres/Handles.h"
 #include "platform/com/HResult.h"
@@ -44,6 +45,10 @@ class Link {
 
     // Runs text of our own (several statements allowed; the result is the last one's).
     HRESULT RunOwn(const std::string& sql, Result& result);
+    // Runs one statement of our own whose values travel apart from its text, as $1, $2...
+    // (a null pointer is NULL).
+    HRESULT RunOwnWith(const std::string& sql, const std::vector<const char*>& values,
+                       Result& result);
     // Runs one statement of the program's (the extended protocol allows only one).
     HRESULT RunStatement(const std::string& sql, Result& result);
 

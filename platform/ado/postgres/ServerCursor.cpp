@@ -1,5 +1,8 @@
 #include "platform/ado/postgres/ServerCursor.h"
 
+#include <map>
+#include <optional>
+
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
@@ -197,6 +200,79 @@ HRESULT ServerCursor::Unreadable(int index, VARIANT* value) {
         return hr;
     return ReadValue(m_window.get(), static_cast<int>(m_position - m_windowFirst), index,
                      m_kinds[static_cast<std::size_t>(index)], value);
+}
+
+// The row is found again by the text of every value read (each column cast to text, as the
+// session printed it), and one row that still holds them all is deleted by its ctid: rows
+// equal in every column are the same data, so which of them goes makes no difference.
+HRESULT ServerCursor::DeleteCurrent() {
+    if (m_position == 0 || !InWindow(m_position))
+        return Record(ADO_E_NOCURRENTRECORD, "there is no current row");
+    if (const HRESULT hr = Alive(); FAILED(hr))
+        return hr;
+    const PGresult* window = m_window.get();
+    const int row = static_cast<int>(m_position - m_windowFirst);
+    const Oid table = m_columns > 0 ? PQftable(window, 0) : InvalidOid;
+    if (table == InvalidOid)
+        return E_NOTIMPL;
+    std::vector<int> attributes;
+    std::vector<std::optional<std::string>> values;
+    for (int i = 0; i < m_columns; ++i) {
+        if (PQftable(window, i) != table || PQftablecol(window, i) <= 0)
+            return E_NOTIMPL;
+        attributes.push_back(PQftablecol(window, i));
+        if (PQgetisnull(window, row, i))
+            values.emplace_back();
+        else
+            values.emplace_back(std::string(PQgetvalue(window, row, i),
+                                            static_cast<std::size_t>(PQgetlength(window, row, i))));
+    }
+    // A change ends the read transaction first, as any other statement does.
+    if (const HRESULT hr = m_link->EndReads(); FAILED(hr))
+        return hr;
+    const std::string oid = std::to_string(table);
+    Result names;
+    if (const HRESULT hr =
+            m_link->RunOwn("SELECT " + oid +
+                               "::regclass::text, attnum, quote_ident(attname) FROM pg_attribute "
+                               "WHERE attrelid = " +
+                               oid + " AND attnum > 0 AND NOT attisdropped",
+                           names);
+        FAILED(hr)) {
+        return hr;
+    }
+    std::map<int, std::string> columns;
+    for (int i = 0; i < PQntuples(names.get()); ++i)
+        columns[std::stoi(PQgetvalue(names.get(), i, 1))] = PQgetvalue(names.get(), i, 2);
+    if (PQntuples(names.get()) == 0)
+        return Record(DB_E_NOTABLE, "the table of these rows is gone");
+    const std::string name = PQgetvalue(names.get(), 0, 0);
+    std::string match;
+    for (std::size_t i = 0; i < attributes.size(); ++i) {
+        const auto column = columns.find(attributes[i]);
+        if (column == columns.end())
+            return Record(DB_E_DELETEDROW, "a column of these rows is gone from the table");
+        match += (i == 0 ? "" : " AND ") + column->second + "::text IS NOT DISTINCT FROM $" +
+                 std::to_string(i + 1);
+    }
+    std::vector<const char*> parameters;
+    parameters.reserve(values.size());
+    for (const std::optional<std::string>& value : values)
+        parameters.push_back(value ? value->c_str() : nullptr);
+    Result done;
+    if (const HRESULT hr =
+            m_link->RunOwnWith("DELETE FROM " + name + " WHERE ctid = (SELECT ctid FROM " + name +
+                                   " WHERE " + match + " LIMIT 1)",
+                               parameters, done);
+        FAILED(hr)) {
+        return hr;
+    }
+    if (std::string_view(PQcmdTuples(done.get())) != "1") {
+        return Record(DB_E_DELETEDROW,
+                      "the row is no longer in the table as it was read (changed or deleted "
+                      "meanwhile)");
+    }
+    return S_OK;
 }
 
 }  // namespace ado::postgres

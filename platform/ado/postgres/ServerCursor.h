@@ -54,6 +54,7 @@ class ServerCursor final : public Cursor {
     HRESULT Previous(bool& onRow) override;
     int ColumnCount() const override { return m_columns; }
     HRESULT Column(int index, VARIANT* value) override;
+    HRESULT DeleteCurrent() override;
 
   private:
     ServerCursor(std::shared_ptr<Link> link, std::string query, std::string name,

@@ -80,13 +80,10 @@ Awaited AwaitAnswer(PGconn* conn) {
     }
 }
 
-Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered) {
-    unanswered = false;
-    const int sent =
-        single ? PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
-               : PQsendQuery(conn, sql.c_str());
-    if (sent != 1)
-        return {};
+namespace {
+
+// The answers to what was just sent, waiting through AwaitAnswer: the last result, or null.
+Result Answers(PGconn* conn, bool& unanswered) {
     Result last;
     for (;;) {
         if (AwaitAnswer(conn) == Awaited::Unanswered) {
@@ -102,6 +99,27 @@ Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered)
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH)
             return last;
     }
+}
+
+}  // namespace
+
+Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered) {
+    unanswered = false;
+    const int sent =
+        single ? PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)
+               : PQsendQuery(conn, sql.c_str());
+    if (sent != 1)
+        return {};
+    return Answers(conn, unanswered);
+}
+
+Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const char*>& values,
+                bool& unanswered) {
+    unanswered = false;
+    if (PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
+                          values.data(), nullptr, nullptr, 0) != 1)
+        return {};
+    return Answers(conn, unanswered);
 }
 
 }  // namespace ado::postgres

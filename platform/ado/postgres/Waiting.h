@@ -6,6 +6,7 @@
 // longer; only a server that does not answer even then leaves the connection unusable.
 
 #include <string>
+#include <vector>
 
 #include "platform/ado/postgres/Handles.h"
 
@@ -22,5 +23,8 @@ Awaited AwaitAnswer(PGconn* conn);
 // PQexec (or PQexecParams without parameters when `single`), waiting through AwaitAnswer:
 // the last result, or null. `unanswered` tells a wait given up from libpq's own failure.
 Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered);
+// The same for one statement with text parameters ($1, $2, ...; null for NULL).
+Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const char*>& values,
+                bool& unanswered);
 
 }  // namespace ado::postgres

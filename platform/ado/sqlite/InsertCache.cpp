@@ -111,11 +111,11 @@ bool Bind(sqlite3_stmt* statement, const std::vector<Value>& values) {
 }
 }  // namespace
 
-bool InsertCache::Run(sqlite3* db, std::wstring_view adapted) {
+std::optional<int> InsertCache::Run(sqlite3* db, std::wstring_view adapted) {
     std::string shape;
     std::vector<Value> values;
     if (db == nullptr || !Shape(adapted, shape, values))
-        return false;
+        return std::nullopt;
     auto found = m_shapes.find(shape);
     if (found == m_shapes.end()) {
         sqlite3_stmt* raw = nullptr;
@@ -126,7 +126,7 @@ bool InsertCache::Run(sqlite3* db, std::wstring_view adapted) {
         if (result != SQLITE_OK || !prepared || (tail != nullptr && *tail != '\0') ||
             sqlite3_column_count(prepared.get()) != 0 ||
             sqlite3_bind_parameter_count(prepared.get()) != static_cast<int>(values.size())) {
-            return false;
+            return std::nullopt;
         }
         if (m_shapes.size() >= kMostShapes)
             m_shapes.clear();
@@ -135,18 +135,17 @@ bool InsertCache::Run(sqlite3* db, std::wstring_view adapted) {
     sqlite3_stmt* statement = found->second.get();
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
-    bool done = Bind(statement, values);
-    if (done) {
-        int result = SQLITE_ROW;
-        while (result == SQLITE_ROW)
-            result = sqlite3_step(statement);
-        done = result == SQLITE_DONE;
-    }
-    sqlite3_reset(statement);
-    // A failed insert changed nothing; the ordinary path runs it again and reports.
-    if (!done)
+    // Nothing has run yet when a value does not bind.
+    if (!Bind(statement, values)) {
         m_shapes.erase(found);
-    return done;
+        return std::nullopt;
+    }
+    int result = SQLITE_ROW;
+    while (result == SQLITE_ROW)
+        result = sqlite3_step(statement);
+    // Reset leaves a failure's message on the connection for the caller to report.
+    sqlite3_reset(statement);
+    return result;
 }
 
 }  // namespace ado::sqlite

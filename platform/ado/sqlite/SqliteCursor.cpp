@@ -15,10 +15,11 @@ HRESULT RowVanished() {
 }
 }  // namespace
 
-SqliteCursor::SqliteCursor(Database db, Statement query, Statement lookup)
+SqliteCursor::SqliteCursor(Database db, Statement query, Statement lookup, Statement remove)
     : m_db(std::move(db)),
       m_query(std::move(query)),
       m_lookup(std::move(lookup)),
+      m_remove(std::move(remove)),
       m_columns(sqlite3_column_count(m_query.get()) - (Keyed() ? 1 : 0)) {}
 
 HRESULT SqliteCursor::StepQuery(bool& gotRow) {
@@ -127,6 +128,50 @@ HRESULT SqliteCursor::Column(int index, VARIANT* value) {
     if (const HRESULT hr = LookUp(); FAILED(hr))
         return hr;
     return ReadColumn(m_lookup.get(), index, value);
+}
+
+HRESULT SqliteCursor::DeleteCurrent() {
+    if (!m_remove)
+        return E_NOTIMPL;
+    if (m_position < 0 || m_position >= m_seen) {
+        com::SetErrorInfo(ADO_E_NOCURRENTRECORD, "no current row");
+        return ADO_E_NOCURRENTRECORD;
+    }
+    sqlite3_stmt* row = m_query.get();
+    int first = Keyed() ? 1 : 0;
+    if (!Keyed()) {
+        if (const HRESULT hr = SeekQuery(m_position); FAILED(hr))
+            return hr;
+    } else if (m_position != m_queryRow) {
+        if (const HRESULT hr = LookUp(); FAILED(hr))
+            return hr;
+        row = m_lookup.get();
+        first = 0;
+    }
+    sqlite3_stmt* remove = m_remove.get();
+    sqlite3_reset(remove);
+    sqlite3_clear_bindings(remove);
+    const int values = Keyed() ? 2 : 1;
+    if (Keyed())
+        sqlite3_bind_int64(remove, 1, m_rowids[static_cast<std::size_t>(m_position)]);
+    // Bound as the values themselves, so a NULL, a BLOB or text that is not valid UTF-8
+    // compares exactly as stored.
+    for (int i = 0; i < m_columns; ++i)
+        sqlite3_bind_value(remove, i + values, sqlite3_column_value(row, i + first));
+    // The lookup's row is about to change; the running query may step on past it.
+    if (m_lookup) {
+        sqlite3_reset(m_lookup.get());
+        m_lookupRow = -1;
+    }
+    // A view's own trigger does the deleting, which only the total count sees.
+    const sqlite3_int64 before = sqlite3_total_changes64(m_db.get());
+    const int result = sqlite3_step(remove);
+    sqlite3_reset(remove);
+    if (result != SQLITE_DONE)
+        return Fail(m_db.get(), result);
+    const bool gone =
+        Keyed() ? sqlite3_changes64(m_db.get()) == 1 : sqlite3_total_changes64(m_db.get()) > before;
+    return gone ? S_OK : RowVanished();
 }
 
 }  // namespace ado::sqlite

@@ -6,7 +6,9 @@
 // step forward is one sqlite3_step; a step back only moves the position. A column is
 // read when it is asked for: from the running query when the cursor stands on its row,
 // otherwise from a prepared lookup by rowid. A row that another program deleted after the
-// cursor passed it keeps its place; reading its columns answers DB_E_DELETEDROW.
+// cursor passed it keeps its place; reading its columns answers DB_E_DELETEDROW. Such a
+// cursor also deletes its current row, by rowid and only while the row holds every value
+// read from it; a cursor over a table or view without rowids deletes by the values alone.
 //
 // Any other query has no lookup: going back to an earlier row runs it again and steps
 // forward to that position. Rows that other programs added or deleted meanwhile shift
@@ -23,13 +25,16 @@ namespace ado::sqlite {
 class SqliteCursor final : public Cursor {
   public:
     // With a `lookup`, the first column of `query` is the rowid and `lookup` answers the
-    // rest of the row for the rowid bound to its parameter 1.
-    SqliteCursor(Database db, Statement query, Statement lookup);
+    // rest of the row for the rowid bound to its parameter 1; `remove` then deletes the row
+    // of the rowid bound to parameter 1 while its columns are the values bound after it.
+    // Without a lookup, `remove` deletes the rows whose columns are the values bound.
+    SqliteCursor(Database db, Statement query, Statement lookup, Statement remove = {});
 
     HRESULT Next(bool& onRow) override;
     HRESULT Previous(bool& onRow) override;
     int ColumnCount() const override { return m_columns; }
     HRESULT Column(int index, VARIANT* value) override;
+    HRESULT DeleteCurrent() override;
 
   private:
     bool Keyed() const { return m_lookup != nullptr; }
@@ -41,6 +46,7 @@ class SqliteCursor final : public Cursor {
     Database m_db;
     Statement m_query;
     Statement m_lookup;
+    Statement m_remove;
     int m_columns;
     std::int64_t m_position = -1;   // -1 before the first row, m_seen past the last
     std::int64_t m_seen = 0;        // rows the query has delivered so far

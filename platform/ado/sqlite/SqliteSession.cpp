@@ -42,6 +42,16 @@ bool IntegerOrNothing(sqlite3_stmt* probe) {
     return name != nullptr && std::string_view(name) == "integer";
 }
 
+std::string QuotedName(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        out += c;
+        if (c == '"')
+            out += '"';
+    }
+    return out + '"';
+}
+
 std::string Joined(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (const std::string_view part : parts)
@@ -67,9 +77,17 @@ HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cu
         com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
         return ADO_E_OBJECTCLOSED;
     }
+    // SQLite rolls the whole transaction back by itself on some failures (a full disk, out
+    // of memory); what follows would then commit row by row, outside the work.
+    if (m_work && sqlite3_get_autocommit(m_db.get())) {
+        com::SetErrorInfo(XACT_E_NOTRANSACTION,
+                          "the transaction was rolled back after an earlier failure; nothing "
+                          "more runs until it is ended");
+        return XACT_E_NOTRANSACTION;
+    }
     const std::wstring adapted = AdaptStatement(statement);
-    if (m_inserts.Run(m_db.get(), adapted))
-        return S_OK;
+    if (const std::optional<int> ran = m_inserts.Run(m_db.get(), adapted))
+        return *ran == SQLITE_DONE ? S_OK : Fail(m_db.get(), *ran);
     const std::string sql = text::ToUtf8(adapted);
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
@@ -116,11 +134,30 @@ std::unique_ptr<Cursor> SqliteSession::MakeCursor(const std::wstring& adapted, S
             sqlite3_column_count(keyed.get()) == columns + 1 &&
             Prepare(Joined({"SELECT typeof(", key, ") FROM ", name, " LIMIT 1"}), probe) &&
             IntegerOrNothing(probe.get())) {
-            return std::make_unique<SqliteCursor>(m_db, std::move(keyed), std::move(lookup));
+            return std::make_unique<SqliteCursor>(
+                m_db, std::move(keyed), std::move(lookup),
+                Removal(Joined({"DELETE FROM ", name, " WHERE ", key, " = ?1"}), query.get(), 2));
         }
     }
-    // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL.
-    return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement());
+    // WITHOUT ROWID tables have no rowid, and a view's (where SQLite allows one) is NULL:
+    // their rows are deleted by their values alone (a view's rows equal in every value
+    // all go; a WITHOUT ROWID table has a primary key, so no two are equal).
+    Statement removal = Removal(Joined({"DELETE FROM ", name, " WHERE 1"}), query.get(), 1);
+    return std::make_unique<SqliteCursor>(m_db, std::move(query), Statement(), std::move(removal));
+}
+
+// `head` and a condition per column of `query`: the column IS the value bound at
+// parameter `first` on; empty when it cannot be prepared (a view nobody can delete from).
+Statement SqliteSession::Removal(std::string head, sqlite3_stmt* query, int first) {
+    for (int i = 0; i < sqlite3_column_count(query); ++i) {
+        const char* column = sqlite3_column_name(query, i);
+        head += Joined({" AND ", QuotedName(column != nullptr ? column : ""), " IS ?",
+                        std::to_string(i + first)});
+    }
+    Statement removal;
+    if (!Prepare(head, removal))
+        removal.reset();
+    return removal;
 }
 
 bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
@@ -143,12 +180,22 @@ HRESULT SqliteSession::RunOwn(const char* sql) {
 // IMMEDIATE takes the write lock now, so another writer makes Begin wait or fail rather
 // than a statement half-way through the work.
 HRESULT SqliteSession::Begin() {
-    return RunOwn("BEGIN IMMEDIATE");
+    const HRESULT hr = RunOwn("BEGIN IMMEDIATE");
+    m_work = SUCCEEDED(hr);
+    return hr;
 }
 
 // A commit that fails (busy past the timeout, disk full) leaves the transaction open in
 // SQLite; it is rolled back so that the connection is never left inside it.
 HRESULT SqliteSession::Commit() {
+    const bool ended = m_work && m_db && sqlite3_get_autocommit(m_db.get());
+    m_work = false;
+    if (ended) {
+        com::SetErrorInfo(XACT_E_COMMITFAILED,
+                          "the transaction was rolled back after a failure in it; nothing of "
+                          "it is committed");
+        return XACT_E_COMMITFAILED;
+    }
     const HRESULT hr = RunOwn("COMMIT");
     if (FAILED(hr) && m_db && !sqlite3_get_autocommit(m_db.get())) {
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the rollback overwrites it
@@ -161,6 +208,7 @@ HRESULT SqliteSession::Commit() {
 
 // Some failures (disk full, out of memory) make SQLite roll back by itself.
 HRESULT SqliteSession::Rollback() {
+    m_work = false;
     if (m_db && sqlite3_get_autocommit(m_db.get()))
         return S_OK;
     return RunOwn("ROLLBACK");

@@ -25,8 +25,11 @@ class SqliteSession final : public Session {
     bool Prepare(const std::string& sql, Statement& prepared);
     HRESULT Run(sqlite3_stmt* statement);
     std::unique_ptr<Cursor> MakeCursor(const std::wstring& adapted, Statement query);
+    Statement Removal(std::string head, sqlite3_stmt* query, int first);
 
     Database m_db;
+    // Inside the program's own transaction (Begin succeeded, no Commit or Rollback yet).
+    bool m_work = false;
     // Destroyed before m_db: its statements are finalized first.
     InsertCache m_inserts;
 };

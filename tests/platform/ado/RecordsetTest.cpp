@@ -474,3 +474,35 @@ TEST_F(RecordsetTest, ARecordsetOnARowLetsAnotherProgramWrite) {
 }
 
 }  // namespace
+
+namespace {
+// Recordset.Delete takes the current row of a table's rows, and only that; rows that are
+// not one table's, or no current row, delete nothing and say why.
+TEST_F(RecordsetTest, DeleteTakesTheCurrentRowAlone) {
+    Fill(3);
+    Cli("INSERT INTO Video SELECT * FROM Video WHERE nHour = 2;");  // t2 twice
+    ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+    ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    EXPECT_EQ(m_recordset->Delete(adAffectCurrent), S_OK);
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+
+    ASSERT_EQ(Run(L"SELECT sTitle FROM Video"), S_OK);
+    EXPECT_EQ(m_recordset->Delete(adAffectCurrent), E_NOTIMPL) << "not the rows of a table";
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+
+    EXPECT_EQ(m_recordset->Delete(adAffectCurrent), ADO_E_OBJECTCLOSED);
+    ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    EXPECT_EQ(Where(), "EOF");
+    EXPECT_EQ(m_recordset->Delete(adAffectCurrent), ADO_E_NOCURRENTRECORD);
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+
+    // Left: t1, t3 and one of the two t2.
+    ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+    std::vector<std::string> hours;
+    for (; !Eof(); m_recordset->MoveNext())
+        hours.push_back(Where());
+    EXPECT_EQ(hours, (std::vector<std::string>{"1", "3", "2"}));
+}
+}  // namespace

@@ -4,6 +4,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <thread>
 
 #include "tests/e2e/ProgramInTerminal.h"
@@ -106,35 +107,49 @@ TEST_F(BusyInputTest, KeysTypedDuringASlowListingAllArriveInOrder) {
 // while the keys come; then the popup on Alien is closed with Escape, an x follows, and
 // Down, Shift+F10 and Enter delete Casablanca.
 TEST_F(BusyInputTest, AnEscapeReadLateIsStillAKeyOfItsOwn) {
-    Seed(kFour);
-    auto session = Launch();
-    TerminalSession& s = *session;
-    ASSERT_TRUE(WaitForSheet(s)) << s.Text();
-    ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
+    // The delete waits for the other write at most SQLite's busy timeout; on a machine so
+    // loaded that the typing outlasts it, the delete fails with its box instead and shows
+    // nothing about the keys: that run is made again.
+    for (int attempt = 1;; ++attempt) {
+        std::filesystem::remove(DatabaseFile());
+        Seed(kFour);
+        auto session = Launch();
+        TerminalSession& s = *session;
+        ASSERT_TRUE(WaitForSheet(s)) << s.Text();
+        ASSERT_TRUE(s.WaitForText("Casablanca")) << s.Text();
 
-    sqlite3* raw = nullptr;
-    ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &raw), SQLITE_OK);
-    const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> writer(raw, &sqlite3_close);
-    ASSERT_EQ(sqlite3_exec(writer.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    s.Send(keys::Down);
-    const auto before = s.FindAll("Delete");
-    s.Send(keys::ShiftF10);
-    ASSERT_TRUE(s.WaitUntil([&] { return s.FindAll("Delete").size() > before.size(); }))
-        << s.Text();
-    s.Send(keys::Enter);  // deletes Brazil, once the other write has ended
-    ASSERT_TRUE(s.WaitForRead()) << s.Text();
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(DatabaseFile().c_str(), &raw), SQLITE_OK);
+        const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> writer(raw, &sqlite3_close);
+        ASSERT_EQ(sqlite3_exec(writer.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        s.Send(keys::Down);
+        const auto before = s.FindAll("Delete");
+        s.Send(keys::ShiftF10);
+        ASSERT_TRUE(s.WaitUntil([&] { return s.FindAll("Delete").size() > before.size(); }))
+            << s.Text();
+        s.Send(keys::Enter);  // deletes Brazil, once the other write has ended
+        ASSERT_TRUE(s.WaitForRead()) << s.Text();
 
-    TypeSlowly(s, {std::string(keys::Home), std::string(keys::ShiftF10), std::string(keys::Escape),
-                   "x", std::string(keys::Down), std::string(keys::ShiftF10),
-                   std::string(keys::Enter), keys::Alt('3'), "Zed"});
-    if (HasFatalFailure())
+        TypeSlowly(
+            s, {std::string(keys::Home), std::string(keys::ShiftF10), std::string(keys::Escape),
+                "x", std::string(keys::Down), std::string(keys::ShiftF10), std::string(keys::Enter),
+                keys::Alt('3'), "Zed"});
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(s.WaitForRead()) << s.Text();
+        ASSERT_EQ(sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
+
+        if (s.WaitForText("800a0e92", 1s) && attempt < 5) {
+            std::printf("attempt %d: the typing outlasted the busy timeout; once more\n", attempt);
+            (void)Quit(s);
+            continue;
+        }
+        ASSERT_TRUE(s.WaitForText("Zed")) << s.Text();
+        EXPECT_EQ(Quit(s), "exit 0");
+        EXPECT_EQ(Titles(), (std::vector<std::string>{"Alien", "Dune"}));
         return;
-    ASSERT_TRUE(s.WaitForRead()) << s.Text();
-    ASSERT_EQ(sqlite3_exec(writer.get(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-
-    ASSERT_TRUE(s.WaitForText("Zed")) << s.Text();
-    EXPECT_EQ(Quit(s), "exit 0");
-    EXPECT_EQ(Titles(), (std::vector<std::string>{"Alien", "Dune"}));
+    }
 }
 
 }  // namespace

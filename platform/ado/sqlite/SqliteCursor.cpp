@@ -65,8 +65,8 @@ HRESULT SqliteCursor::Next(bool& onRow) {
         m_position = m_seen;
         return S_OK;
     }
-    if (!Keyed() && m_queryRow != m_seen - 1) {
-        if (const HRESULT hr = SeekQuery(m_seen - 1); FAILED(hr))
+    if (m_queryRow != m_seen - 1 - m_removed) {
+        if (const HRESULT hr = SeekQuery(m_seen - 1 - m_removed); FAILED(hr))
             return hr;
     }
     bool gotRow = false;
@@ -123,7 +123,7 @@ HRESULT SqliteCursor::Column(int index, VARIANT* value) {
             return hr;
         return ReadColumn(m_query.get(), index, value);
     }
-    if (m_position == m_queryRow)
+    if (m_removed == 0 && m_position == m_queryRow)
         return ReadColumn(m_query.get(), index + 1, value);
     if (const HRESULT hr = LookUp(); FAILED(hr))
         return hr;
@@ -142,7 +142,7 @@ HRESULT SqliteCursor::DeleteCurrent() {
     if (!Keyed()) {
         if (const HRESULT hr = SeekQuery(m_position); FAILED(hr))
             return hr;
-    } else if (m_position != m_queryRow) {
+    } else if (m_removed > 0 || m_position != m_queryRow) {
         if (const HRESULT hr = LookUp(); FAILED(hr))
             return hr;
         row = m_lookup.get();
@@ -158,10 +158,15 @@ HRESULT SqliteCursor::DeleteCurrent() {
     // compares exactly as stored.
     for (int i = 0; i < m_columns; ++i)
         sqlite3_bind_value(remove, i + values, sqlite3_column_value(row, i + first));
-    // The lookup's row is about to change; the running query may step on past it.
+    // The lookup's row is about to change. A statement still reading would keep this
+    // connection in a read transaction, and SQLite does not wait for another writer to
+    // finish when a reader asks to write (the two could wait for each other): the query
+    // lets go too, and is run again up to where it stood when more rows are wanted.
     if (m_lookup) {
         sqlite3_reset(m_lookup.get());
         m_lookupRow = -1;
+        sqlite3_reset(m_query.get());
+        m_queryRow = -1;
     }
     // A view's own trigger does the deleting, which only the total count sees.
     const sqlite3_int64 before = sqlite3_total_changes64(m_db.get());
@@ -171,7 +176,11 @@ HRESULT SqliteCursor::DeleteCurrent() {
         return Fail(m_db.get(), result);
     const bool gone =
         Keyed() ? sqlite3_changes64(m_db.get()) == 1 : sqlite3_total_changes64(m_db.get()) > before;
-    return gone ? S_OK : RowVanished();
+    if (!gone)
+        return RowVanished();
+    if (Keyed())
+        ++m_removed;
+    return S_OK;
 }
 
 }  // namespace ado::sqlite

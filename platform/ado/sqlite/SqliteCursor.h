@@ -53,6 +53,9 @@ class SqliteCursor final : public Cursor {
     bool m_finished = false;        // the query has delivered its last row
     std::int64_t m_queryRow = -1;   // the row the query stands on, -1 when on none
     std::int64_t m_lookupRow = -1;  // the row the lookup stands on, -1 when on none
+    // Rows deleted through this cursor, all among those seen: the query, run again, has
+    // that many fewer rows before the one it stands on.
+    std::int64_t m_removed = 0;
     std::vector<sqlite3_int64> m_rowids;
 };
 

@@ -1,0 +1,70 @@
+#include "platform/display/web/server/Admission.h"
+
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/display/web/server/RefusalLog.h"
+
+namespace web {
+
+Admission::Ticket::Ticket(Ticket&& other) noexcept
+    : m_owner(std::exchange(other.m_owner, nullptr)), m_id(other.m_id) {}
+
+Admission::Ticket& Admission::Ticket::operator=(Ticket&& other) noexcept {
+    if (this != &other) {
+        Release();
+        m_owner = std::exchange(other.m_owner, nullptr);
+        m_id = other.m_id;
+    }
+    return *this;
+}
+
+void Admission::Ticket::Touch() {
+    if (!m_owner)
+        return;
+    if (const auto it = m_owner->m_entries.find(m_id); it != m_owner->m_entries.end())
+        it->second.active = std::chrono::steady_clock::now();
+}
+
+void Admission::Ticket::Release() {
+    if (m_owner)
+        m_owner->m_entries.erase(m_id);
+    m_owner = nullptr;
+}
+
+Admission::Admission(RefusalLog& refusals, std::size_t total, std::size_t perAddress)
+    : m_refusals(refusals), m_total(total), m_perAddress(perAddress) {}
+
+Admission::Ticket Admission::Admit(const boost::asio::ip::address& address, int fd) {
+    const auto same = static_cast<std::size_t>(
+        std::count_if(m_entries.begin(), m_entries.end(),
+                      [&](const auto& entry) { return entry.second.address == address; }));
+    if (same >= m_perAddress)
+        DropOldest(&address);
+    else if (m_entries.size() >= m_total)
+        DropOldest(nullptr);
+    const std::uint64_t id = m_next++;
+    m_entries.emplace(id, Entry{address, std::chrono::steady_clock::now(), fd});
+    return Ticket(this, id);
+}
+
+void Admission::DropOldest(const boost::asio::ip::address* address) {
+    auto oldest = m_entries.end();
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+        if (address && it->second.address != *address)
+            continue;
+        if (oldest == m_entries.end() || it->second.active < oldest->second.active)
+            oldest = it;
+    }
+    if (oldest == m_entries.end())
+        return;
+    // Its own reads and writes fail at once and its owner closes the descriptor; the
+    // descriptor stays open until then, so it cannot be a newer connection's.
+    ::shutdown(oldest->second.fd, SHUT_RDWR);
+    m_entries.erase(oldest);
+    m_refusals.Count("an idle connection was dropped to make room for a new one");
+}
+
+}  // namespace web

@@ -1,0 +1,59 @@
+#pragma once
+// Connections that are not yet a page's socket: strangers until their request shows the
+// token. They are capped in total and per address; over a cap the oldest idle one of
+// the same kind is dropped, so that a flood of held-open sockets cannot keep the owner's
+// page out or use up the server's descriptors.
+
+#include <boost/asio/ip/address.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+
+namespace web {
+
+class RefusalLog;
+
+class Admission {
+  public:
+    // Held by the connection while it is one; dropping it ends the count.
+    class Ticket {
+      public:
+        Ticket() = default;
+        Ticket(Admission* owner, std::uint64_t id) : m_owner(owner), m_id(id) {}
+        Ticket(Ticket&& other) noexcept;
+        Ticket& operator=(Ticket&& other) noexcept;
+        Ticket(const Ticket&) = delete;
+        Ticket& operator=(const Ticket&) = delete;
+        ~Ticket() { Release(); }
+        // A whole request arrived: the connection is not idle.
+        void Touch();
+        void Release();
+
+      private:
+        Admission* m_owner = nullptr;
+        std::uint64_t m_id = 0;
+    };
+
+    Admission(RefusalLog& refusals, std::size_t total, std::size_t perAddress);
+
+    // Counts the connection on descriptor `fd`, making room first.
+    Ticket Admit(const boost::asio::ip::address& address, int fd);
+    std::size_t Count() const { return m_entries.size(); }
+
+  private:
+    struct Entry {
+        boost::asio::ip::address address;
+        std::chrono::steady_clock::time_point active;
+        int fd;
+    };
+    void DropOldest(const boost::asio::ip::address* address);
+
+    RefusalLog& m_refusals;
+    std::size_t m_total;
+    std::size_t m_perAddress;
+    std::uint64_t m_next = 1;
+    std::map<std::uint64_t, Entry> m_entries;
+};
+
+}  // namespace web

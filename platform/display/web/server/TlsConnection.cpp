@@ -1,0 +1,15 @@
+#include "platform/display/web/server/HttpConnection.h"
+
+namespace web {
+
+template class HttpConnection<TlsStream>;
+
+void StartTlsConnection(Server& server, PlainStream stream, boost::beast::flat_buffer buffer,
+                        Admission::Ticket ticket) {
+    std::make_shared<HttpConnection<TlsStream>>(server,
+                                                TlsStream(std::move(stream), server.TlsContext()),
+                                                std::move(buffer), std::move(ticket))
+        ->Start();
+}
+
+}  // namespace web

@@ -28,6 +28,13 @@ void Admission::Ticket::Touch() {
         it->second.active = std::chrono::steady_clock::now();
 }
 
+void Admission::Ticket::OnDrop(std::function<void()> close) {
+    if (!m_owner)
+        return;
+    if (const auto it = m_owner->m_entries.find(m_id); it != m_owner->m_entries.end())
+        it->second.close = std::move(close);
+}
+
 void Admission::Ticket::Release() {
     if (m_owner)
         m_owner->m_entries.erase(m_id);
@@ -46,11 +53,11 @@ Admission::Ticket Admission::Admit(const boost::asio::ip::address& address, int 
     else if (m_entries.size() >= m_total)
         DropOldest(nullptr);
     const std::uint64_t id = m_next++;
-    m_entries.emplace(id, Entry{address, std::chrono::steady_clock::now(), fd});
+    m_entries.emplace(id, Entry{address, std::chrono::steady_clock::now(), fd, {}});
     return Ticket(this, id);
 }
 
-void Admission::DropOldest(const boost::asio::ip::address* address) {
+bool Admission::DropOldest(const boost::asio::ip::address* address) {
     auto oldest = m_entries.end();
     for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
         if (address && it->second.address != *address)
@@ -59,12 +66,18 @@ void Admission::DropOldest(const boost::asio::ip::address* address) {
             oldest = it;
     }
     if (oldest == m_entries.end())
-        return;
-    // Its own reads and writes fail at once and its owner closes the descriptor; the
-    // descriptor stays open until then, so it cannot be a newer connection's.
-    ::shutdown(oldest->second.fd, SHUT_RDWR);
+        return false;
+    // Closed now, so that its descriptor is free for the next accept; without its owner's
+    // close, shut down: the descriptor then stays open until the owner sees its reads
+    // fail, so it cannot be a newer connection's.
+    const Entry entry = std::move(oldest->second);
     m_entries.erase(oldest);
+    if (entry.close)
+        entry.close();
+    else
+        ::shutdown(entry.fd, SHUT_RDWR);
     m_refusals.Count("an idle connection was dropped to make room for a new one");
+    return true;
 }
 
 }  // namespace web

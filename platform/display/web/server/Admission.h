@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 
 namespace web {
@@ -28,6 +29,9 @@ class Admission {
         ~Ticket() { Release(); }
         // A whole request arrived: the connection is not idle.
         void Touch();
+        // How the connection's owner closes it at once; until then it is shut down, and
+        // closed by its owner when its reads fail.
+        void OnDrop(std::function<void()> close);
         void Release();
 
       private:
@@ -40,15 +44,17 @@ class Admission {
     // Counts the connection on descriptor `fd`, making room first.
     Ticket Admit(const boost::asio::ip::address& address, int fd);
     std::size_t Count() const { return m_entries.size(); }
+    // Ends the connection idle the longest (of `address` only, when given); false when
+    // there is none.
+    bool DropOldest(const boost::asio::ip::address* address);
 
   private:
     struct Entry {
         boost::asio::ip::address address;
         std::chrono::steady_clock::time_point active;
         int fd;
+        std::function<void()> close;
     };
-    void DropOldest(const boost::asio::ip::address* address);
-
     RefusalLog& m_refusals;
     std::size_t m_total;
     std::size_t m_perAddress;

@@ -30,6 +30,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection<Stream
           m_ticket(std::move(ticket)) {}
 
     void Start() {
+        m_ticket.OnDrop([this] { boost::beast::get_lowest_layer(m_stream).close(); });
         boost::beast::get_lowest_layer(m_stream).expires_after(kRequestTime);
         if constexpr (kTls) {
             m_stream.async_handshake(

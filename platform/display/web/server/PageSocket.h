@@ -46,11 +46,12 @@ class PageSocket : public Peer, public std::enable_shared_from_this<PageSocket<S
         timeout.keep_alive_pings = true;
         m_ws.set_option(timeout);
         m_ws.read_message_max(display::web::kMaxBrowserMessage);
-        // The answer names no software; it names the session, so that a reload of this
-        // page is let in while the server is full.
+        // The answer names no software (the library puts its own name where none is set);
+        // it names the session, so that a reload of this page is let in while the server
+        // is full.
         m_ws.set_option(websocket::stream_base::decorator(
             [cookie = SessionCookie(m_server, m_session->Id())](websocket::response_type& r) {
-                r.erase(boost::beast::http::field::server);
+                r.set(boost::beast::http::field::server, "");
                 r.set(boost::beast::http::field::set_cookie, cookie);
             }));
         m_ws.async_accept(request, [self = this->shared_from_this()](boost::system::error_code ec) {

@@ -112,8 +112,12 @@ std::shared_ptr<Session> Server::NewSession(std::string& why) {
                                                  if (m_stopping && m_pids.empty())
                                                      m_io.stop();
                                              });
-    if (!session->Start(m_options.program, why))
-        return nullptr;
+    if (!session->Start(m_options.program, why)) {
+        // Out of descriptors, strangers' connections make way for the owner's session.
+        if (!m_admission.DropOldest(nullptr) || !m_admission.DropOldest(nullptr) ||
+            !session->Start(m_options.program, why))
+            return nullptr;
+    }
     m_sessions[session->Id()] = session;
     m_pids[session->Pid()] = Child{session->Id(), session};
     return session;
@@ -167,18 +171,20 @@ void Server::Accept() {
             return;
         if (ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space ||
             ec == asio::error::no_memory || ec.value() == ENFILE) {
-            // Trying again at once would spin: the connection waits in the backlog.
-            if (!m_outOfDescriptors)
-                Log("cannot accept connections for now (" + ec.message() +
-                    "); trying again shortly");
-            m_outOfDescriptors = true;
-            BackOff();
+            // A stranger's descriptor is freed for the connection waiting in the backlog;
+            // with none to free, trying again at once would spin.
+            const bool freed = m_admission.DropOldest(nullptr);
+            // Once per burst, with a count; after the drop, as writing the log takes a
+            // descriptor of its own.
+            m_refusals.Count("cannot accept connections for now (" + ec.message() + ")");
+            if (freed) {
+                Accept();
+            } else {
+                BackOff();
+            }
             return;
         }
         if (!ec) {
-            if (m_outOfDescriptors)
-                Log("accepting connections again");
-            m_outOfDescriptors = false;
             error_code failed;
             const tcp::endpoint peer = socket.remote_endpoint(failed);
             if (!failed) {
@@ -215,6 +221,7 @@ void Server::Detect(tcp::socket socket, Admission::Ticket ticket) {
     };
     auto pending = std::make_shared<Pending>(
         Pending{beast::tcp_stream(std::move(socket)), {}, std::move(ticket)});
+    pending->ticket.OnDrop([raw = pending.get()] { raw->stream.close(); });
     pending->stream.expires_after(kDetectTime);
     beast::async_detect_ssl(pending->stream, pending->buffer,
                             [this, pending](error_code ec, bool tls) {

@@ -67,7 +67,6 @@ class Server {
     RefusalLog m_refusals;
     Admission m_admission;
     unsigned short m_port = 0;
-    bool m_outOfDescriptors = false;  // within a burst of failed accepts
     std::map<std::string, std::shared_ptr<Session>> m_sessions;
     // Each session's program until it is reaped; its id outlives the session, so that how
     // the program ended is logged even when its pipe closed first.

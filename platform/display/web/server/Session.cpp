@@ -83,6 +83,10 @@ bool Session::Start(const std::string& program, std::string& why) {
     // Also here, so that no signal to the group can come before the child has moved.
     ::setpgid(pid, pid);
     ::close(fds[1]);
+    // Little waits in the pipe itself: the bound on what the program is behind with is
+    // the server's queue, which an ending session drops.
+    const int buffer = kPipeBuffer;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     m_pid = pid;
     m_pipe.assign(fds[0]);
     Log(m_id, "started (process " + std::to_string(pid) + ")");
@@ -104,7 +108,7 @@ void Session::ReadProgram() {
             }
             self->m_reader.Add(self->m_buffer, n);
             while (std::optional<display::web::Packet> frame = self->m_reader.Next()) {
-                if (frame->kind == PacketKind::Page && self->m_peer)
+                if (frame->kind == PacketKind::Page && self->m_peer && !self->m_ending)
                     self->m_peer->Send(std::move(frame->payload));
             }
             if (self->m_reader.Broken()) {
@@ -224,10 +228,18 @@ void Session::End(const char* why) {
     Log(m_id, std::string("ending: ") + why);
     m_reattachTimer.cancel();
     m_idleTimer.cancel();
-    // The program reads the end of its input and closes everything as on a hang-up.
+    // The program reads the end of its input and closes everything as on a hang-up. What
+    // the page sent and the program has not taken yet is not for it any more (the write
+    // under way still reads its buffer).
+    if (!m_writes.empty()) {
+        m_writes.erase(m_writes.begin() + 1, m_writes.end());
+        m_writeBytes = m_writes.front().size();
+    }
     boost::system::error_code ignored;
     m_pipe.native_non_blocking(true, ignored);
     ::shutdown(m_pipe.native_handle(), SHUT_WR);
+    // A program held back by a slow page must get on to the end of its input.
+    ResumeProgram();
     m_stopTimer.expires_after(m_limits.stop);
     m_stopTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
         if (auto self = weak.lock(); self && !ec && self->Running()) {

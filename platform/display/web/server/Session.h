@@ -65,6 +65,7 @@ class Session : public std::enable_shared_from_this<Session> {
 
   private:
     static constexpr std::size_t kProgramQueue = std::size_t{1024} * 1024;
+    static constexpr int kPipeBuffer = 16 * 1024;
 
     void ReadProgram();
     void ResumeProgram();

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <boost/beast/core/detect_ssl.hpp>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -112,12 +113,13 @@ std::shared_ptr<Session> Server::NewSession(std::string& why) {
                                                  if (m_stopping && m_pids.empty())
                                                      m_io.stop();
                                              });
-    if (!session->Start(m_options.program, why)) {
-        // Out of descriptors, strangers' connections make way for the owner's session.
-        if (!m_admission.DropOldest(nullptr) || !m_admission.DropOldest(nullptr) ||
-            !session->Start(m_options.program, why))
-            return nullptr;
-    }
+    int error = session->Start(m_options.program, why);
+    // Out of descriptors, strangers' connections make way for the owner's session.
+    if ((error == EMFILE || error == ENFILE) && m_admission.DropOldest(nullptr) &&
+        m_admission.DropOldest(nullptr))
+        error = session->Start(m_options.program, why);
+    if (error != 0)
+        return nullptr;
     m_sessions[session->Id()] = session;
     m_pids[session->Pid()] = Child{session->Id(), session};
     return session;

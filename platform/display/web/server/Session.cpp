@@ -38,21 +38,23 @@ Session::Session(asio::io_context& io, std::string id, SessionLimits limits, End
 
 Session::~Session() = default;
 
-bool Session::Start(const std::string& program, std::string& why) {
+int Session::Start(const std::string& program, std::string& why) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-        why = std::strerror(errno);
+        const int error = errno;
+        why = std::strerror(error);
         Log(m_id, "no pipe for the program: " + why);
-        return false;
+        return error;
     }
     const std::string variable = "QUENDRIX_SESSION=" + m_id;
     const pid_t pid = ::fork();
     if (pid < 0) {
-        why = std::strerror(errno);
+        const int error = errno;
+        why = std::strerror(error);
         ::close(fds[0]);
         ::close(fds[1]);
         Log(m_id, "the program could not be started (fork: " + why + ")");
-        return false;
+        return error;
     }
     if (pid == 0) {
         // A group of its own: Ctrl+C on the server's terminal reaches the server alone,
@@ -94,7 +96,7 @@ bool Session::Start(const std::string& program, std::string& why) {
     // Not yet attached counts as detached: a page that never comes does not hold the slot.
     WaitForPage(nullptr);
     ReadProgram();
-    return true;
+    return 0;
 }
 
 void Session::ReadProgram() {

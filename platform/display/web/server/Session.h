@@ -38,8 +38,9 @@ class Session : public std::enable_shared_from_this<Session> {
     Session(boost::asio::io_context& io, std::string id, SessionLimits limits, Ended ended);
     ~Session();
 
-    // Starts the program; false (logged, and `why` set) when it could not be started.
-    bool Start(const std::string& program, std::string& why);
+    // Starts the program; answers 0, or the system's error (logged, and `why` set) when it
+    // could not be started.
+    int Start(const std::string& program, std::string& why);
     const std::string& Id() const { return m_id; }
     pid_t Pid() const { return m_pid; }
 

@@ -281,13 +281,7 @@ class HostileClientsTest(unittest.TestCase):
         return grown, sent, blocked
 
     def test_a_flooding_page_is_held_back(self):
-        cases = [("sqlite", None)]
-        if os.environ.get("QUENDRIX_TEST_PG_SERVER"):
-            cases.append(("postgres", {
-                "QUENDRIX_SERVER": os.environ["QUENDRIX_TEST_PG_SERVER"],
-                "QUENDRIX_USER": os.environ["QUENDRIX_TEST_PG_USER"],
-                "QUENDRIX_PASSWORD": os.environ["QUENDRIX_TEST_PG_PASSWORD"]}))
-        for name, env in cases:
+        for name, env in self.engines():
             with self.subTest(name):
                 # Without the sanitizer's quarantine of freed blocks, which alone would
                 # grow by its own size.
@@ -306,6 +300,49 @@ class HostileClientsTest(unittest.TestCase):
                 # program, still on what it took in, within the stop time at most).
                 self.assertEqual(server.stop(), 0, server.log()[-2000:])
                 self.assertIn("stopped", server.log())
+
+    def engines(self):
+        """(name, environment) of each engine; PostgreSQL in a fresh, empty schema."""
+        cases = [("sqlite", None)]
+        url = os.environ.get("QUENDRIX_TEST_PG_SERVER")
+        if url:
+            schema = "quendrix_hostile_%d" % os.getpid()
+            password = os.environ["QUENDRIX_TEST_PG_PASSWORD"]
+            sql = "DROP SCHEMA IF EXISTS %s CASCADE; CREATE SCHEMA %s" % (schema, schema)
+            subprocess.run(["psql", "-X", "-q", "-h", "127.0.0.1", "-p", url.rsplit(":", 1)[1],
+                            "-U", os.environ["QUENDRIX_TEST_PG_USER"], "-d", "test", "-c", sql],
+                           env=dict(os.environ, PGPASSWORD=password), check=True,
+                           capture_output=True)
+            cases.append(("postgres", {
+                "QUENDRIX_SERVER": url, "QUENDRIX_USER": os.environ["QUENDRIX_TEST_PG_USER"],
+                "QUENDRIX_PASSWORD": password, "PGOPTIONS": "-c search_path=" + schema}))
+        return cases
+
+    def test_two_first_sessions_on_an_empty_catalogue(self):
+        """Both create the table at once; both then list it, and neither shows an error."""
+        for name, env in self.engines():
+            with self.subTest(name):
+                server = self.serve(env=env)
+                pages = [Page(server) for _ in range(2)]
+                for page in pages:
+                    self.assertEqual(page.status, 101)
+                wait_for(lambda: server.log().count("a page attached") == 2, "both attached")
+                # Each program draws its sheet; a failed listing would add a message box.
+                for page in pages:
+                    page.sock.settimeout(3)
+                    seen = b""
+                    try:
+                        while True:
+                            chunk = page.sock.recv(65536)
+                            if not chunk:
+                                break
+                            seen += chunk
+                    except (TimeoutError, socket.timeout):
+                        pass
+                    self.assertIn(b"Overview", seen)
+                    self.assertNotRegex(seen, rb"80040e[0-9a-f]{2}")
+                    page.close()
+                self.assertEqual(server.stop(), 0)
 
     def test_signals_end_sessions_through_their_teardown(self):
         for how in (signal.SIGINT, signal.SIGHUP, signal.SIGTERM):

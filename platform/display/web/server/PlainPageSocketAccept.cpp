@@ -1,8 +1,9 @@
-#include "platform/display/web/server/PageSocket.h"
+#include "platform/display/web/server/PageSocketAccept.h"
 
 namespace web {
 
-template class PageSocket<PlainStream>;
+template void PageSocket<PlainStream>::Start(Request);
+template void PageSocket<PlainStream>::OnAccept(boost::system::error_code);
 
 void StartPageSocket(Server& server, PlainStream stream, Request request,
                      std::shared_ptr<Session> session, bool fresh) {

@@ -1,8 +1,9 @@
-#include "platform/display/web/server/PageSocket.h"
+#include "platform/display/web/server/PageSocketAccept.h"
 
 namespace web {
 
-template class PageSocket<TlsStream>;
+template void PageSocket<TlsStream>::Start(Request);
+template void PageSocket<TlsStream>::OnAccept(boost::system::error_code);
 
 void StartPageSocket(Server& server, TlsStream stream, Request request,
                      std::shared_ptr<Session> session, bool fresh) {

@@ -1,8 +1,9 @@
-#include "platform/display/web/server/HttpConnection.h"
+#include "platform/display/web/server/HttpConnectionRead.h"
 
 namespace web {
 
-template class HttpConnection<TlsStream>;
+template void HttpConnection<TlsStream>::Start();
+template void HttpConnection<TlsStream>::Read();
 
 void StartTlsConnection(Server& server, PlainStream stream, boost::beast::flat_buffer buffer,
                         Admission::Ticket ticket) {

@@ -1,8 +1,9 @@
-#include "platform/display/web/server/HttpConnection.h"
+#include "platform/display/web/server/HttpConnectionRead.h"
 
 namespace web {
 
-template class HttpConnection<PlainStream>;
+template void HttpConnection<PlainStream>::Start();
+template void HttpConnection<PlainStream>::Read();
 
 void StartPlainConnection(Server& server, PlainStream stream, boost::beast::flat_buffer buffer,
                           Admission::Ticket ticket) {

@@ -10,35 +10,35 @@
 namespace web {
 
 Admission::Ticket::Ticket(Ticket&& other) noexcept
-    : m_owner(std::exchange(other.m_owner, nullptr)), m_id(other.m_id) {}
+    : m_owner(std::exchange(other.m_owner, {})), m_id(other.m_id) {}
 
 Admission::Ticket& Admission::Ticket::operator=(Ticket&& other) noexcept {
     if (this != &other) {
         Release();
-        m_owner = std::exchange(other.m_owner, nullptr);
+        m_owner = std::exchange(other.m_owner, {});
         m_id = other.m_id;
     }
     return *this;
 }
 
 void Admission::Ticket::Touch() {
-    if (!m_owner)
-        return;
-    if (const auto it = m_owner->m_entries.find(m_id); it != m_owner->m_entries.end())
-        it->second.active = std::chrono::steady_clock::now();
+    if (const auto entries = m_owner.lock()) {
+        if (const auto it = entries->find(m_id); it != entries->end())
+            it->second.active = std::chrono::steady_clock::now();
+    }
 }
 
 void Admission::Ticket::OnDrop(std::function<void()> close) {
-    if (!m_owner)
-        return;
-    if (const auto it = m_owner->m_entries.find(m_id); it != m_owner->m_entries.end())
-        it->second.close = std::move(close);
+    if (const auto entries = m_owner.lock()) {
+        if (const auto it = entries->find(m_id); it != entries->end())
+            it->second.close = std::move(close);
+    }
 }
 
 void Admission::Ticket::Release() {
-    if (m_owner)
-        m_owner->m_entries.erase(m_id);
-    m_owner = nullptr;
+    if (const auto entries = m_owner.lock())
+        entries->erase(m_id);
+    m_owner.reset();
 }
 
 Admission::Admission(RefusalLog& refusals, std::size_t total, std::size_t perAddress)
@@ -46,32 +46,32 @@ Admission::Admission(RefusalLog& refusals, std::size_t total, std::size_t perAdd
 
 Admission::Ticket Admission::Admit(const boost::asio::ip::address& address, int fd) {
     const auto same = static_cast<std::size_t>(
-        std::count_if(m_entries.begin(), m_entries.end(),
+        std::count_if(m_entries->begin(), m_entries->end(),
                       [&](const auto& entry) { return entry.second.address == address; }));
     if (same >= m_perAddress)
         DropOldest(&address);
-    else if (m_entries.size() >= m_total)
+    else if (m_entries->size() >= m_total)
         DropOldest(nullptr);
     const std::uint64_t id = m_next++;
-    m_entries.emplace(id, Entry{address, std::chrono::steady_clock::now(), fd, {}});
-    return Ticket(this, id);
+    m_entries->emplace(id, Entry{address, std::chrono::steady_clock::now(), fd, {}});
+    return Ticket(m_entries, id);
 }
 
 bool Admission::DropOldest(const boost::asio::ip::address* address) {
-    auto oldest = m_entries.end();
-    for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
+    auto oldest = m_entries->end();
+    for (auto it = m_entries->begin(); it != m_entries->end(); ++it) {
         if (address && it->second.address != *address)
             continue;
-        if (oldest == m_entries.end() || it->second.active < oldest->second.active)
+        if (oldest == m_entries->end() || it->second.active < oldest->second.active)
             oldest = it;
     }
-    if (oldest == m_entries.end())
+    if (oldest == m_entries->end())
         return false;
     // Closed now, so that its descriptor is free for the next accept; without its owner's
     // close, shut down: the descriptor then stays open until the owner sees its reads
     // fail, so it cannot be a newer connection's.
     const Entry entry = std::move(oldest->second);
-    m_entries.erase(oldest);
+    m_entries->erase(oldest);
     if (entry.close)
         entry.close();
     else

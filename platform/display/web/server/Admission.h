@@ -10,18 +10,29 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace web {
 
 class RefusalLog;
 
 class Admission {
+    struct Entry {
+        boost::asio::ip::address address;
+        std::chrono::steady_clock::time_point active;
+        int fd;
+        std::function<void()> close;
+    };
+    using Entries = std::map<std::uint64_t, Entry>;
+
   public:
-    // Held by the connection while it is one; dropping it ends the count.
+    // Held by the connection while it is one; dropping it ends the count. A connection may
+    // outlive the server's count of them (its handler is destroyed with the I/O context).
     class Ticket {
       public:
         Ticket() = default;
-        Ticket(Admission* owner, std::uint64_t id) : m_owner(owner), m_id(id) {}
+        Ticket(std::weak_ptr<Entries> owner, std::uint64_t id)
+            : m_owner(std::move(owner)), m_id(id) {}
         Ticket(Ticket&& other) noexcept;
         Ticket& operator=(Ticket&& other) noexcept;
         Ticket(const Ticket&) = delete;
@@ -35,7 +46,7 @@ class Admission {
         void Release();
 
       private:
-        Admission* m_owner = nullptr;
+        std::weak_ptr<Entries> m_owner;
         std::uint64_t m_id = 0;
     };
 
@@ -43,23 +54,17 @@ class Admission {
 
     // Counts the connection on descriptor `fd`, making room first.
     Ticket Admit(const boost::asio::ip::address& address, int fd);
-    std::size_t Count() const { return m_entries.size(); }
+    std::size_t Count() const { return m_entries->size(); }
     // Ends the connection idle the longest (of `address` only, when given); false when
     // there is none.
     bool DropOldest(const boost::asio::ip::address* address);
 
   private:
-    struct Entry {
-        boost::asio::ip::address address;
-        std::chrono::steady_clock::time_point active;
-        int fd;
-        std::function<void()> close;
-    };
     RefusalLog& m_refusals;
     std::size_t m_total;
     std::size_t m_perAddress;
     std::uint64_t m_next = 1;
-    std::map<std::uint64_t, Entry> m_entries;
+    std::shared_ptr<Entries> m_entries = std::make_shared<Entries>();
 };
 
 }  // namespace web

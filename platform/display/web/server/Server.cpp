@@ -102,6 +102,11 @@ std::shared_ptr<Session> Server::Find(const std::string& id) const {
     return it != m_sessions.end() && it->second->Running() ? it->second : nullptr;
 }
 
+// Every program reaped and every session finished (its pipe read to the end).
+bool Server::Done() const {
+    return m_pids.empty() && m_sessions.empty();
+}
+
 bool Server::Full() const {
     return static_cast<int>(m_sessions.size()) >= m_options.maxSessions;
 }
@@ -110,7 +115,7 @@ std::shared_ptr<Session> Server::NewSession(std::string& why) {
     auto session = std::make_shared<Session>(m_io, RandomHex(8), m_options.limits,
                                              [this](const std::string& id) {
                                                  m_sessions.erase(id);
-                                                 if (m_stopping && m_pids.empty())
+                                                 if (m_stopping && Done())
                                                      m_io.stop();
                                              });
     int error = session->Start(m_options.program, why);
@@ -262,7 +267,7 @@ void Server::WaitChildren() {
             }
             m_pids.erase(it);
         }
-        if (m_stopping && m_pids.empty()) {
+        if (m_stopping && Done()) {
             m_io.stop();
             return;
         }
@@ -278,7 +283,7 @@ void Server::Stop() {
     m_acceptor.close(ignored);
     m_backOff.cancel();
     m_refusals.Flush();
-    if (m_pids.empty()) {
+    if (Done()) {
         m_io.stop();
         return;
     }
@@ -306,6 +311,10 @@ int Server::Run(const std::function<void(const std::string&)>& ready) {
     WarnIfCleartext();
     ready(Url());
     m_io.run();
+    // A session and its page hold each other until the session finishes; one the loop
+    // did not get to lets go here.
+    for (auto& [id, session] : m_sessions)
+        session->LetGo();
     m_refusals.Flush();
     Log("stopped");
     return m_exitStatus;

@@ -55,6 +55,7 @@ class Server {
     void WaitChildren();
     void Stop();
     void WarnIfCleartext();
+    bool Done() const;
 
     const Options& m_options;
     std::string m_token;

@@ -61,6 +61,8 @@ class Session : public std::enable_shared_from_this<Session> {
     bool Running() const { return m_pid > 0 && !m_exited; }
     // The program has exited (seen by the server's child reaping).
     void Exited(int status);
+    // Lets go of the page, when the server ends before the session did.
+    void LetGo() { m_peer.reset(); }
     // Logs how the session's program ended (a wait status).
     static void LogExit(const std::string& id, int status);
 

@@ -351,8 +351,12 @@ class HostileClientsTest(unittest.TestCase):
                 page = Page(server)
                 self.assertEqual(page.status, 101)
                 wait_for(lambda: "a page attached" in server.log(), "the page attached")
-                self.assertEqual(server.stop(how), 0)
+                # A stranger's connection still open, half a request in, when it stops.
+                stranger = server.connect()
+                stranger.sendall(b"GET / HTTP/1.1\r\n")
+                self.assertEqual(server.stop(how), 0, server.stderr[-3000:])
                 page.close()
+                stranger.close()
                 log = server.log()
                 self.assertIn("stopping on " + how.name, log)
                 self.assertIn("the program ended with status 0", log)

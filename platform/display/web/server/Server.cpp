@@ -167,7 +167,7 @@ void Server::WarnIfCleartext() {
     const std::string warning =
         "this server speaks plain HTTP on a network address: the access token, the cookie "
         "and the whole catalogue cross the network in clear. Serve it with --tls-cert and "
-        "--tls-key, or behind a reverse proxy with TLS (see the README).";
+        "--tls-key (see 'quendrix --help').";
     std::cerr << "quendrix: warning: " << warning << "\n";
     Log("warning: " + warning);
 }

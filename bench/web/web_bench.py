@@ -77,7 +77,7 @@ class Client:
         key = base64.b64encode(os.urandom(16)).decode()
         head = ("GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
                 "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
-                "Origin: http://127.0.0.1:%d\r\nCookie: quendrix=%s\r\n\r\n") % (port, key, port, token)
+                "Origin: http://127.0.0.1:%d\r\nCookie: quendrix-%d=%s\r\n\r\n") % (port, key, port, port, token)
         self.sock.sendall(head.encode())
         data = b""
         while b"\r\n\r\n" not in data:

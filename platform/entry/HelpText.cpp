@@ -23,8 +23,9 @@ On a phone: --web serves the same sheet to a touch browser (default address
 the address to open, with a new random access token in it, and on a terminal
 the same address as a QR code. Each browser session runs the program on its
 own; a session whose page has lost its connection waits for it to come back,
-one without input ends (both through the program's normal teardown). Ctrl+C or
-SIGTERM ends every session and then the server.
+one without input ends (both through the program's normal teardown). Ctrl+C,
+SIGTERM or SIGHUP ends every session and then the server. Without TLS on a
+network address, everything crosses the network in clear (the server warns).
   --tls-cert=FILE, --tls-key=FILE   serve over HTTPS with this PEM certificate
                                     chain and key
   --max-sessions=N                  sessions at once (default 16); the next

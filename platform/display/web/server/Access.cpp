@@ -71,9 +71,13 @@ std::string CookieValue(std::string_view header, std::string_view name) {
     return {};
 }
 
-std::string SetCookie(std::string_view token, bool secure) {
-    return std::string(kCookieName) + "=" + std::string(token) +
-           "; Path=/; HttpOnly; SameSite=Strict" + (secure ? "; Secure" : "");
+std::string CookieName(std::string_view what, unsigned short port, bool tls) {
+    return std::string(tls ? "__Host-" : "") + std::string(what) + "-" + std::to_string(port);
+}
+
+std::string SetCookie(std::string_view name, std::string_view value, bool secure) {
+    return std::string(name) + "=" + std::string(value) + "; Path=/; HttpOnly; SameSite=Strict" +
+           (secure ? "; Secure" : "");
 }
 
 bool SameOrigin(std::string_view origin, std::string_view host, bool tls) {

@@ -8,8 +8,6 @@
 
 namespace web {
 
-inline constexpr std::string_view kCookieName = "quendrix";
-
 // 128 random bits from the system, as 32 hexadecimal digits.
 std::string MakeToken();
 // Hexadecimal of `bytes` random bytes (session ids).
@@ -22,7 +20,10 @@ std::string QueryValue(std::string_view target, std::string_view name);
 std::string_view TargetPath(std::string_view target);
 // The value of cookie `name` in a Cookie header, or empty.
 std::string CookieValue(std::string_view header, std::string_view name);
-std::string SetCookie(std::string_view token, bool secure);
+// The name of one of the server's cookies: with the port, as browsers send a host's cookies
+// to all its ports, and under TLS with the prefix that keeps them to this host and HTTPS.
+std::string CookieName(std::string_view what, unsigned short port, bool tls);
+std::string SetCookie(std::string_view name, std::string_view value, bool secure);
 // Whether the Origin header names the server the request came to (its Host).
 bool SameOrigin(std::string_view origin, std::string_view host, bool tls);
 

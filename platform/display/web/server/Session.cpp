@@ -8,6 +8,9 @@
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
+#include <cerrno>
+#include <cstring>
+#include <utility>
 
 #include "platform/diagnostics/Log.h"
 
@@ -35,21 +38,30 @@ Session::Session(asio::io_context& io, std::string id, SessionLimits limits, End
 
 Session::~Session() = default;
 
-bool Session::Start(const std::string& program) {
+int Session::Start(const std::string& program, std::string& why) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) {
-        Log(m_id, "no pipe for the program");
-        return false;
+        const int error = errno;
+        why = std::strerror(error);
+        Log(m_id, "no pipe for the program: " + why);
+        return error;
     }
     const std::string variable = "QUENDRIX_SESSION=" + m_id;
     const pid_t pid = ::fork();
     if (pid < 0) {
+        const int error = errno;
+        why = std::strerror(error);
         ::close(fds[0]);
         ::close(fds[1]);
-        Log(m_id, "the program could not be started (fork)");
-        return false;
+        Log(m_id, "the program could not be started (fork: " + why + ")");
+        return error;
     }
     if (pid == 0) {
+        // A group of its own: Ctrl+C on the server's terminal reaches the server alone,
+        // which ends the program through its normal teardown. Its writes to that terminal
+        // (standard error) are no reason to stop it.
+        ::setpgid(0, 0);
+        ::signal(SIGTTOU, SIG_IGN);
         // Only the pipe, on descriptor 3, and the standard streams go to the program.
         ::dup2(fds[1], 3);
         ::close_range(4, ~0U, 0);
@@ -70,13 +82,21 @@ bool Session::Start(const std::string& program) {
         ::execv(program.c_str(), args);
         ::_exit(127);
     }
+    // Also here, so that no signal to the group can come before the child has moved.
+    ::setpgid(pid, pid);
     ::close(fds[1]);
+    // Little waits in the pipe itself: the bound on what the program is behind with is
+    // the server's queue, which an ending session drops.
+    const int buffer = kPipeBuffer;
+    ::setsockopt(fds[0], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
     m_pid = pid;
     m_pipe.assign(fds[0]);
     Log(m_id, "started (process " + std::to_string(pid) + ")");
     ArmIdle();
+    // Not yet attached counts as detached: a page that never comes does not hold the slot.
+    WaitForPage(nullptr);
     ReadProgram();
-    return true;
+    return 0;
 }
 
 void Session::ReadProgram() {
@@ -90,7 +110,7 @@ void Session::ReadProgram() {
             }
             self->m_reader.Add(self->m_buffer, n);
             while (std::optional<display::web::Packet> frame = self->m_reader.Next()) {
-                if (frame->kind == PacketKind::Page && self->m_peer)
+                if (frame->kind == PacketKind::Page && self->m_peer && !self->m_ending)
                     self->m_peer->Send(std::move(frame->payload));
             }
             if (self->m_reader.Broken()) {
@@ -98,13 +118,31 @@ void Session::ReadProgram() {
                 self->End("broken frame");
                 return;
             }
+            // A page that reads slowly holds the program back, not the server's memory.
+            if (self->m_peer && self->m_peer->Congested()) {
+                self->m_programPaused = true;
+                return;
+            }
             self->ReadProgram();
         });
+}
+
+void Session::ResumeProgram() {
+    if (!m_programPaused || m_finished)
+        return;
+    m_programPaused = false;
+    ReadProgram();
+}
+
+void Session::PageDrained(const Peer* peer) {
+    if (peer && m_peer.get() == peer)
+        ResumeProgram();
 }
 
 void Session::WriteProgram(std::string frame) {
     if (m_ending || !m_pipe.is_open())
         return;
+    m_writeBytes += frame.size();
     m_writes.push_back(std::move(frame));
     if (m_writes.size() == 1)
         WriteNext();
@@ -115,11 +153,16 @@ void Session::WriteNext() {
                       [self = shared_from_this()](boost::system::error_code ec, std::size_t) {
                           if (ec) {
                               self->m_writes.clear();
+                              self->m_writeBytes = 0;
                               return;
                           }
+                          const bool congested = self->Congested();
+                          self->m_writeBytes -= self->m_writes.front().size();
                           self->m_writes.pop_front();
                           if (!self->m_writes.empty())
                               self->WriteNext();
+                          if (congested && !self->Congested() && self->m_peer)
+                              self->m_peer->Resume();
                       });
 }
 
@@ -134,10 +177,12 @@ void Session::ArmIdle() {
 }
 
 void Session::Attach(std::shared_ptr<Peer> peer) {
-    if (m_peer)
-        m_peer->Close(1000, "taken over by another page");
-    m_peer = std::move(peer);
+    // Swapped first, so that the page taken over is no longer the one its close detaches.
+    if (std::shared_ptr<Peer> old = std::exchange(m_peer, std::move(peer)))
+        old->Close(1000, "taken over by another page");
+    m_everAttached = true;
     m_reattachTimer.cancel();
+    ResumeProgram();
     // The page keeps trying to come back for as long as the session waits for it.
     m_peer->Send(R"({"t":"session","id":")" + m_id + R"(","re":)" +
                  std::to_string(m_limits.reattach.count()) + "}");
@@ -149,9 +194,21 @@ void Session::Detach(const Peer* peer) {
     if (!peer || m_peer.get() != peer)
         return;
     m_peer.reset();
+    // With nobody to show it to, the program's output is dropped rather than held.
+    ResumeProgram();
     if (m_ending)
         return;
-    Log(m_id, "the page went away; waiting for it to come back");
+    WaitForPage("the page went away; waiting for it to come back");
+}
+
+void Session::Abandon() {
+    if (!m_everAttached)
+        End("its socket never became a page's");
+}
+
+void Session::WaitForPage(const char* why) {
+    if (why)
+        Log(m_id, why);
     m_reattachTimer.expires_after(m_limits.reattach);
     m_reattachTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
         if (auto self = weak.lock(); self && !ec)
@@ -173,10 +230,18 @@ void Session::End(const char* why) {
     Log(m_id, std::string("ending: ") + why);
     m_reattachTimer.cancel();
     m_idleTimer.cancel();
-    // The program reads the end of its input and closes everything as on a hang-up.
+    // The program reads the end of its input and closes everything as on a hang-up. What
+    // the page sent and the program has not taken yet is not for it any more (the write
+    // under way still reads its buffer).
+    if (!m_writes.empty()) {
+        m_writes.erase(m_writes.begin() + 1, m_writes.end());
+        m_writeBytes = m_writes.front().size();
+    }
     boost::system::error_code ignored;
     m_pipe.native_non_blocking(true, ignored);
     ::shutdown(m_pipe.native_handle(), SHUT_WR);
+    // A program held back by a slow page must get on to the end of its input.
+    ResumeProgram();
     m_stopTimer.expires_after(m_limits.stop);
     m_stopTimer.async_wait([weak = weak_from_this()](boost::system::error_code ec) {
         if (auto self = weak.lock(); self && !ec && self->Running()) {
@@ -208,11 +273,10 @@ void Session::Finish() {
     m_stopTimer.cancel();
     boost::system::error_code ignored;
     m_pipe.close(ignored);
-    if (m_peer) {
+    if (std::shared_ptr<Peer> peer = std::move(m_peer)) {
         // The page says why when it was the idle time.
-        m_peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
-        m_peer->Close(1000, "the session ended");
-        m_peer.reset();
+        peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
+        peer->Close(1000, "the session ended");
     }
     // After this the server forgets the session; the child is reaped by the server.
     asio::post(m_io, [self = shared_from_this()] { self->m_ended(self->m_id); });

@@ -177,7 +177,8 @@ class Server:
         return response, body
 
     def cookie(self):
-        return "quendrix=" + self.token
+        prefix = "__Host-" if self.base.startswith("https:") else ""
+        return "%squendrix-%d=%s" % (prefix, self.port, self.token)
 
 
 class RawSocket:

@@ -1,0 +1,14 @@
+#include "platform/display/web/server/PageSocketAccept.h"
+
+namespace web {
+
+template void PageSocket<PlainStream>::Start(Request);
+template void PageSocket<PlainStream>::OnAccept(boost::system::error_code);
+
+void StartPageSocket(Server& server, PlainStream stream, Request request,
+                     std::shared_ptr<Session> session, bool fresh) {
+    std::make_shared<PageSocket<PlainStream>>(server, std::move(stream), std::move(session), fresh)
+        ->Start(std::move(request));
+}
+
+}  // namespace web

@@ -64,6 +64,15 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (auto program = value("--program")) {
             options.program = std::string(*program);
+        } else if (a == "--web-devices") {
+            options.listDevices = true;
+        } else if (auto device = a == "--web-revoke" ? std::string_view() : value("--web-revoke");
+                   device || a == "--web-revoke") {
+            if (!device || device->empty())
+                return {std::nullopt,
+                        "--web-revoke needs the ID of a paired device (see "
+                        "'quendrix --web-devices')"};
+            options.revoke = std::string(*device);
         } else if (a == "--web") {
             web = true;
         } else if (auto address = value("--web")) {
@@ -88,7 +97,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return {std::nullopt, "unknown option '" + arg + "' (try 'quendrix --help')"};
         }
     }
-    if (!web && !options.help && !options.version)
+    const bool devices = options.listDevices || !options.revoke.empty();
+    if (devices && (web || (options.listDevices && !options.revoke.empty())))
+        return {std::nullopt, "--web-devices and --web-revoke go alone"};
+    if (!web && !devices && !options.help && !options.version)
         return {std::nullopt, "the web server starts only with --web"};
     if (options.tlsCert.empty() != options.tlsKey.empty())
         return {std::nullopt, "--tls-cert and --tls-key go together"};

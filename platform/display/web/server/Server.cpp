@@ -92,7 +92,8 @@ Server::Server(const Options& options, std::string token)
       m_backOff(m_io),
       m_tls(asio::ssl::context::tls_server),
       m_refusals(m_io),
-      m_admission(m_refusals, kStrangers, kStrangersPerAddress) {}
+      m_admission(m_refusals, kStrangers, kStrangersPerAddress),
+      m_pairing(m_io, Devices::DefaultFile()) {}
 
 std::shared_ptr<Session> Server::Find(const std::string& id) const {
     if (id.empty())
@@ -268,6 +269,7 @@ void Server::Stop() {
     error_code ignored;
     m_acceptor.close(ignored);
     m_backOff.cancel();
+    m_pairing.Stop();
     m_refusals.Flush();
     if (m_pids.empty()) {
         m_io.stop();
@@ -296,6 +298,8 @@ int Server::Run(const std::function<void(const std::string&)>& ready) {
         (Tls() ? " with TLS" : ""));
     WarnIfCleartext();
     ready(Url());
+    m_pairing.OfferCode();
+    m_pairing.Watch();
     m_io.run();
     m_refusals.Flush();
     Log("stopped");

@@ -1,5 +1,6 @@
 #include "platform/display/web/server/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -49,6 +50,7 @@ bool ParseAddress(std::string_view text, Options& options) {
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    constexpr std::string_view kRevoke = "--web-revoke=";
     Options options;
     bool web = false;
     for (const std::string& arg : args) {
@@ -66,13 +68,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.program = std::string(*program);
         } else if (a == "--web-devices") {
             options.listDevices = true;
-        } else if (auto device = a == "--web-revoke" ? std::string_view() : value("--web-revoke");
-                   device || a == "--web-revoke") {
-            if (!device || device->empty())
+        } else if (a == "--web-revoke" || a.starts_with(kRevoke)) {
+            options.revoke = std::string(a.substr(std::min(a.size(), kRevoke.size())));
+            if (options.revoke.empty())
                 return {std::nullopt,
                         "--web-revoke needs the ID of a paired device (see "
                         "'quendrix --web-devices')"};
-            options.revoke = std::string(*device);
         } else if (a == "--web") {
             web = true;
         } else if (auto address = value("--web")) {

@@ -59,7 +59,8 @@ std::string DeviceCookie(const Server& server, const std::string& credential) {
            "; Max-Age=" + std::to_string(Devices::kLifetime.count());
 }
 
-Answer Pairing(Server& server, const Request& request, http::status status, PairingState state) {
+Answer PairingAnswer(Server& server, const Request& request, http::status status,
+                     PairingState state) {
     if (state != PairingState::CodesOff && !server.Pairs().OfferCode())
         state = PairingState::CodesOff;
     if (state == PairingState::New && !Cookie(server, request, "quendrix").empty())
@@ -111,18 +112,18 @@ Answer Code(Server& server, const Request& request) {
             return Paired(server, request);
         case PairingCodes::Result::Wrong:
             server.Refusals().Count("a wrong pairing code was refused");
-            return Pairing(server, request, http::status::forbidden, PairingState::Wrong);
+            return PairingAnswer(server, request, http::status::forbidden, PairingState::Wrong);
         case PairingCodes::Result::Off:
             break;
     }
     server.Refusals().Count("a pairing code was refused: codes are off");
-    return Pairing(server, request, http::status::forbidden, PairingState::CodesOff);
+    return PairingAnswer(server, request, http::status::forbidden, PairingState::CodesOff);
 }
 
 Answer Socket(Server& server, const Request& request) {
     const std::optional<std::string> device = Device(server, request);
     if (!device) {
-        server.Refusals().Count("a socket without the access token was refused");
+        server.Refusals().Count("a socket from an unpaired device was refused");
         return Text(http::status::forbidden, "Forbidden.\n");
     }
     const std::string origin(request[http::field::origin]);
@@ -161,13 +162,19 @@ Answer Start(Server& server, const Request& request) {
                         "This address does not hold the access token of the running "
                         "server. Open the address it printed when it started.");
         }
-        // The token leaves the address bar; the device's own credential stays instead.
+        // The token leaves the address bar; the device's own credential stays instead. A
+        // device paired already (its QR code scanned again) stays the one device.
+        if (Device(server, request)) {
+            Answer answer = Text(http::status::see_other, "");
+            answer.location = "/";
+            return answer;
+        }
         return Paired(server, request);
     }
     const std::optional<std::string> device = Device(server, request);
     if (!device) {
         server.Refusals().Count("a page request from an unpaired device was refused");
-        return Pairing(server, request, http::status::forbidden, PairingState::New);
+        return PairingAnswer(server, request, http::status::forbidden, PairingState::New);
     }
     // A reload of a page whose session waits for it is served whatever the count.
     if (server.Full() && !server.Find(Cookie(server, request, "quendrix-session"))) {

@@ -187,7 +187,10 @@ bool Devices::Read(std::vector<Device>& into, Stamp& stamp, std::string& why) co
              st.st_size};
     std::string text;
     char buffer[8192];
-    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0)
+            break;
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {

@@ -166,6 +166,12 @@ bool Devices::Expired(const Device& device, std::int64_t now) {
     return now - device.lastUsed > kLifetime.count();
 }
 
+Devices::Stamp Devices::StampOf(const struct stat& st) {
+    return {st.st_dev, st.st_ino,
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
+            st.st_size};
+}
+
 bool Devices::Read(std::vector<Device>& into, Stamp& stamp, std::string& why) const {
     into.clear();
     stamp = {};
@@ -182,9 +188,7 @@ bool Devices::Read(std::vector<Device>& into, Stamp& stamp, std::string& why) co
         why = m_file.string() + " is not a regular file";
         return false;
     }
-    stamp = {st.st_dev, st.st_ino,
-             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-             st.st_size};
+    stamp = StampOf(st);
     std::string text;
     char buffer[8192];
     for (;;) {
@@ -220,9 +224,7 @@ bool Devices::Refresh(std::string& why) {
     struct stat st {};
     Stamp now;
     if (::stat(m_file.c_str(), &st) == 0) {
-        now = {st.st_dev, st.st_ino,
-               static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec,
-               st.st_size};
+        now = StampOf(st);
     }
     if (m_loaded && now == m_stamp)
         return true;

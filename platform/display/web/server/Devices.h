@@ -9,6 +9,7 @@
 // under a lock on it, and every check re-reads it when it has changed, so a revocation
 // counts at once.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -63,6 +64,7 @@ class Devices {
         off_t size = -1;
         bool operator==(const Stamp&) const = default;
     };
+    static Stamp StampOf(const struct stat& st);
     // Re-reads the file when it has changed since the last read.
     bool Refresh(std::string& why);
     bool Read(std::vector<Device>& into, Stamp& stamp, std::string& why) const;

@@ -55,8 +55,8 @@ int main(int argc, char** argv) {
             std::cout << "Open it on a phone on the same network, or point its camera here:\n\n"
                       << web::QrCodeText(url) << "\n";
         }
-        std::cout << "Anyone with this address can use the catalogue. Ctrl+C stops the server "
-                     "and every session.\n"
+        std::cout << "Anyone with this address, or the pairing code below, can pair a browser "
+                     "and use the catalogue. Ctrl+C stops the server and every session.\n"
                   << std::flush;
     });
 }

@@ -48,7 +48,8 @@ void Print(std::FILE* stream, const std::string& text) {
 constexpr std::string_view kSessionOption = "--web-session=";
 
 bool IsWebOption(std::string_view arg) {
-    return arg == "--web" || arg.starts_with("--web=");
+    return arg == "--web" || arg.starts_with("--web=") || arg == "--web-devices" ||
+           arg.starts_with("--web-revoke");
 }
 
 // The web server is a program of its own beside this one: it must never build this

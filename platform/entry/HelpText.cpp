@@ -7,6 +7,7 @@ std::string HelpText() {
   or:  quendrix import|export|copy [OPTION]... [FILE]
   or:  quendrix --web[=ADDR:PORT] [--tls-cert=FILE --tls-key=FILE] [--max-sessions=N]
                       [--reattach-time=SECONDS] [--idle-time=SECONDS]
+  or:  quendrix --web-devices | --web-revoke=ID
 
 Quendrix is a movie catalogue for the terminal. One sheet with three tabs lists
 every movie with its rating (Overview), shows the movies one at a time (View
@@ -21,7 +22,10 @@ Commands, on the same settings (each has its own --help):
 On a phone: --web serves the same sheet to a touch browser (default address
 127.0.0.1:8080; --web=0.0.0.0:8080 for phones on the same network). It prints
 the address to open, with a new random access token in it, and on a terminal
-the same address as a QR code. Each browser session runs the program on its
+the same address as a QR code, and a pairing code to type on a phone that
+cannot scan it (single-use, 10 minutes). That first visit pairs the browser:
+its cookie then lasts, across restarts of the server and of the browser, until
+it is revoked or unused for 90 days. Each browser session runs the program on its
 own; a session whose page has lost its connection waits for it to come back,
 one without input ends (both through the program's normal teardown). Ctrl+C,
 SIGTERM or SIGHUP ends every session and then the server. Without TLS on a
@@ -34,6 +38,8 @@ network address, everything crosses the network in clear (the server warns).
                                     reconnect (default 60)
   --idle-time=SECONDS               a session without input ends after this
                                     long (default 1800, half an hour)
+  --web-devices                     list the paired browsers with their IDs
+  --web-revoke=ID                   unpair one at once; its sessions end
 
 Settings, in ~/.config/quendrix/connection.conf as lines of "key = value":
   server     (local) for the embedded database (the default), sqlite:DIR for the
@@ -63,6 +69,7 @@ Files:
   ~/.config/quendrix/connection.conf       the connection settings
   ~/.local/share/quendrix/test.db          the embedded database
   ~/.local/state/quendrix/diagnostics.log  where problems are written
+  ~/.local/state/quendrix/web-devices      the paired browsers (hashes only)
 
 Keys:
   Tab, Shift+Tab            next and previous control

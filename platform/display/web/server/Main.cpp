@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/display/web/server/Access.h"
+#include "platform/display/web/server/DeviceCommands.h"
 #include "platform/display/web/server/Options.h"
 #include "platform/display/web/server/QrCode.h"
 #include "platform/display/web/server/Server.h"
@@ -31,6 +32,10 @@ int main(int argc, char** argv) {
         std::cout << entry::VersionText();
         return 0;
     }
+    if (options.listDevices)
+        return web::ListDevices(std::cout, std::cerr);
+    if (!options.revoke.empty())
+        return web::RevokeDevice(options.revoke, std::cout, std::cerr);
     if (options.program.empty()) {
         std::cerr << "quendrix: start the web server as 'quendrix --web'\n";
         return 2;
@@ -50,8 +55,8 @@ int main(int argc, char** argv) {
             std::cout << "Open it on a phone on the same network, or point its camera here:\n\n"
                       << web::QrCodeText(url) << "\n";
         }
-        std::cout << "Anyone with this address can use the catalogue. Ctrl+C stops the server "
-                     "and every session.\n"
+        std::cout << "Anyone with this address, or the pairing code below, can pair a browser "
+                     "and use the catalogue. Ctrl+C stops the server and every session.\n"
                   << std::flush;
     });
 }

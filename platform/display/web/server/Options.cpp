@@ -1,5 +1,6 @@
 #include "platform/display/web/server/Options.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -49,6 +50,7 @@ bool ParseAddress(std::string_view text, Options& options) {
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    constexpr std::string_view kRevoke = "--web-revoke=";
     Options options;
     bool web = false;
     for (const std::string& arg : args) {
@@ -64,6 +66,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.version = true;
         } else if (auto program = value("--program")) {
             options.program = std::string(*program);
+        } else if (a == "--web-devices") {
+            options.listDevices = true;
+        } else if (a == "--web-revoke" || a.starts_with(kRevoke)) {
+            options.revoke = std::string(a.substr(std::min(a.size(), kRevoke.size())));
+            if (options.revoke.empty())
+                return {std::nullopt,
+                        "--web-revoke needs the ID of a paired device (see "
+                        "'quendrix --web-devices')"};
         } else if (a == "--web") {
             web = true;
         } else if (auto address = value("--web")) {
@@ -88,7 +98,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return {std::nullopt, "unknown option '" + arg + "' (try 'quendrix --help')"};
         }
     }
-    if (!web && !options.help && !options.version)
+    const bool devices = options.listDevices || !options.revoke.empty();
+    if (devices && (web || (options.listDevices && !options.revoke.empty())))
+        return {std::nullopt, "--web-devices and --web-revoke go alone"};
+    if (!web && !devices && !options.help && !options.version)
         return {std::nullopt, "the web server starts only with --web"};
     if (options.tlsCert.empty() != options.tlsKey.empty())
         return {std::nullopt, "--tls-cert and --tls-key go together"};

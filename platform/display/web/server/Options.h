@@ -1,7 +1,8 @@
 #pragma once
 // The web server's command line: quendrix --web[=ADDR:PORT] [--tls-cert=FILE
 // --tls-key=FILE] [--max-sessions=N] [--reattach-time=SECONDS] [--idle-time=SECONDS],
-// passed on by the program with its own path.
+// passed on by the program with its own path; or quendrix --web-devices, quendrix
+// --web-revoke=ID for the paired devices.
 
 #include <chrono>
 #include <optional>
@@ -24,6 +25,8 @@ struct Options {
     std::string tlsKey;
     int maxSessions = 16;
     SessionLimits limits;
+    bool listDevices = false;
+    std::string revoke;  // the id of a device to revoke
     bool help = false;
     bool version = false;
     bool Tls() const { return !tlsCert.empty(); }

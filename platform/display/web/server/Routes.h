@@ -25,6 +25,7 @@ struct Answer {
     std::vector<std::string> cookies;
     std::string location;
     bool close = false;
+    bool form = false;  // a page with a form, sent to this server
     // For a socket: the session it goes to, and whether it was made for it.
     std::shared_ptr<Session> session;
     bool fresh = false;

@@ -93,7 +93,8 @@ Server::Server(const Options& options, std::string token)
       m_backOff(m_io),
       m_tls(asio::ssl::context::tls_server),
       m_refusals(m_io),
-      m_admission(m_refusals, kStrangers, kStrangersPerAddress) {}
+      m_admission(m_refusals, kStrangers, kStrangersPerAddress),
+      m_pairing(m_io, Devices::DefaultFile()) {}
 
 std::shared_ptr<Session> Server::Find(const std::string& id) const {
     if (id.empty())
@@ -282,6 +283,7 @@ void Server::Stop() {
     error_code ignored;
     m_acceptor.close(ignored);
     m_backOff.cancel();
+    m_pairing.Stop();
     m_refusals.Flush();
     if (Done()) {
         m_io.stop();
@@ -310,6 +312,8 @@ int Server::Run(const std::function<void(const std::string&)>& ready) {
         (Tls() ? " with TLS" : ""));
     WarnIfCleartext();
     ready(Url());
+    m_pairing.OfferCode();
+    m_pairing.Watch();
     m_io.run();
     // A session and its page hold each other until the session finishes; one the loop
     // did not get to lets go here.

@@ -15,6 +15,7 @@
 
 #include "platform/display/web/server/Admission.h"
 #include "platform/display/web/server/Options.h"
+#include "platform/display/web/server/Pairing.h"
 #include "platform/display/web/server/RefusalLog.h"
 #include "platform/display/web/server/Session.h"
 
@@ -38,6 +39,7 @@ class Server {
     boost::asio::ssl::context& TlsContext() { return m_tls; }
     Admission& Strangers() { return m_admission; }
     RefusalLog& Refusals() { return m_refusals; }
+    Pairing& Pairs() { return m_pairing; }
 
     // A running session by its id, or null.
     std::shared_ptr<Session> Find(const std::string& id) const;
@@ -67,6 +69,7 @@ class Server {
     boost::asio::ssl::context m_tls;
     RefusalLog m_refusals;
     Admission m_admission;
+    Pairing m_pairing;
     unsigned short m_port = 0;
     std::map<std::string, std::shared_ptr<Session>> m_sessions;
     // Each session's program until it is reaped; its id outlives the session, so that how

@@ -177,8 +177,11 @@ class Server:
         return response, body
 
     def cookie(self):
-        prefix = "__Host-" if self.base.startswith("https:") else ""
-        return "%squendrix-%d=%s" % (prefix, self.port, self.token)
+        """The cookie of a device paired with the start token, the first time it is asked."""
+        if not getattr(self, "paired", None):
+            response, _ = self.request("/?t=" + self.token)
+            self.paired = response.getheader("Set-Cookie").split(";", 1)[0]
+        return self.paired
 
 
 class RawSocket:
@@ -243,7 +246,9 @@ class RawSocket:
         self.sock.close()
 
 
-def browser():
+def browser(profile=None):
+    """Chromium with a profile of its own, or the one given (a browser restarted on it keeps
+    its cookies)."""
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
     for flag in ("--headless=new", "--disable-gpu", "--disable-background-networking",
@@ -254,7 +259,7 @@ def browser():
         options.add_argument(flag)
     if os.geteuid() == 0:
         options.add_argument("--no-sandbox")  # Chromium's sandbox refuses to run as root
-    profile = tempfile.mkdtemp(prefix="quendrix-chromium-")
+    profile = profile or tempfile.mkdtemp(prefix="quendrix-chromium-")
     options.add_argument("--user-data-dir=" + profile)
     options.add_experimental_option("mobileEmulation", {
         "deviceMetrics": {"width": 360, "height": 740, "pixelRatio": 2.0, "touch": True},

@@ -141,7 +141,11 @@ class Server:
         return sock
 
     def cookie(self):
-        return "%squendrix-%d=%s" % ("__Host-" if self.tls else "", self.port, self.token)
+        """The cookie of a device paired with the start token, the first time it is asked."""
+        if not getattr(self, "paired", None):
+            _, fields, _ = self.get("/?t=" + self.token)
+            self.paired = fields["set-cookie"][0].split(";", 1)[0]
+        return self.paired
 
     def get(self, path, headers=(), sock=None):
         """One GET on a connection of its own: (status, headers as a dict of lists, body)."""

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/display/TextOffsets.h"
+#include "platform/display/web/Protocol.h"
 #include "platform/text/Utf8.h"
 
 namespace display::web {
@@ -35,48 +36,62 @@ json Order(const std::vector<std::uint64_t>& ids) {
 }  // namespace
 
 std::string NodeJson(const SceneNode& node) {
+    namespace key = protocol::node;
     // Short keys and no defaults: these go over the network on every change.
-    json out = {{"id", node.id}, {"k", node.kind}, {"r", Rect(node.rect)}};
+    json out = {{key::kId, node.id}, {key::kKind, node.kind}, {key::kRect, Rect(node.rect)}};
+    const auto set = [&out](std::string_view name, json value) {
+        out[std::string(name)] = std::move(value);
+    };
     if (node.parent)
-        out["p"] = node.parent;
+        set(key::kParent, node.parent);
     if (!node.text.empty())
-        out["tx"] = Utf8(node.text);
-    if (node.focused)
-        out["f"] = 1;
-    if (node.disabled)
-        out["d"] = 1;
-    if (node.readOnly)
-        out["ro"] = 1;
-    if (node.multiLine)
-        out["ml"] = 1;
-    if (node.pressed)
-        out["pr"] = 1;
+        set(key::kText, Utf8(node.text));
+    const std::pair<std::string_view, bool> marks[] = {
+        {key::kFocused, node.focused},     {key::kDisabled, node.disabled},
+        {key::kReadOnly, node.readOnly},   {key::kMultiLine, node.multiLine},
+        {key::kPressed, node.pressed},
+    };
+    for (const auto& [name, on] : marks) {
+        if (on)
+            set(name, 1);
+    }
     if (node.kind == "edit") {
         // The page's field counts its value as a browser does.
-        out["c"] = BrowserOffset(node.text, node.caret);
-        out["a"] = BrowserOffset(node.text, node.anchor);
+        set(key::kCaret, BrowserOffset(node.text, node.caret));
+        set(key::kAnchor, BrowserOffset(node.text, node.anchor));
+        if (!node.inputMode.empty())
+            set(key::kInput, node.inputMode);
     }
     if (node.active >= 0)
-        out["ac"] = node.active;
+        set(key::kActive, node.active);
     if (node.kind == "list") {
-        out["top"] = node.top;
-        out["n"] = node.count;
+        set(key::kTop, node.top);
+        set(key::kCount, node.count);
+        set(key::kPageRows, node.pageRows);
+        set(key::kFirstRow, node.firstRow);
     }
+    if (node.kind == "updown") {
+        set(key::kRange, json::array({node.low, node.high}));
+        if (node.buddy)
+            set(key::kBuddy, node.buddy);
+    }
+    if (!node.labels.empty())
+        set(key::kLabel, node.labels);
     if (!node.items.empty())
-        out["it"] = Texts(node.items);
+        set(key::kItems, Texts(node.items));
     if (!node.parts.empty()) {
         json parts = json::array();
         for (const UnitRect& part : node.parts)
             parts.push_back(Rect(part));
-        out["pt"] = std::move(parts);
+        set(key::kParts, std::move(parts));
     }
     if (!node.flags.empty())
-        out["fl"] = node.flags;
+        set(key::kFlags, node.flags);
     if (!node.rows.empty()) {
         json rows = json::array();
         for (const auto& row : node.rows)
             rows.push_back(Texts(row));
-        out["rw"] = std::move(rows);
+        set(key::kRows, std::move(rows));
     }
     // Text from the catalogue may hold anything; invalid sequences never reach here (the
     // text came through the wide-string conversion), but replace rather than throw.

@@ -92,9 +92,37 @@ const LOGIC = (() => {
     return fraction * (scrollHeight - clientHeight);
   }
 
+  // How vertical dialog units map to CSS px: bands at the top (the caption and the tabs,
+  // as [top, height] in units) take `band` px each; the rest from the last band down to
+  // `bottom` fills what is left of `screen` px, at no less than `minScale` px per unit.
+  // Answers segments { u0, u1, p0, p1 } from top to bottom.
+  function verticalMap(top, bottom, bands, screen, band, minScale) {
+    const segments = [];
+    let u = top, p = 0;
+    for (const [y, height] of bands) {
+      if (y < u || height <= 0 || y + height > bottom) continue;
+      if (y > u) { segments.push({ u0: u, u1: y, p0: p, p1: p + (y - u) * minScale }); p += (y - u) * minScale; }
+      const px = Math.max(band, height * minScale);
+      segments.push({ u0: y, u1: y + height, p0: p, p1: p + px });
+      u = y + height; p += px;
+    }
+    const rest = Math.max(1, bottom - u);
+    const scale = Math.max(minScale, (screen - p) / rest);
+    segments.push({ u0: u, u1: u + rest, p0: p, p1: p + rest * scale });
+    return segments;
+  }
+
+  // The CSS px of unit position `u` on such a map (beyond its ends at the nearest scale).
+  function mapY(segments, u) {
+    let s = segments[0];
+    for (const seg of segments) { s = seg; if (u < seg.u1) break; }
+    if (u < segments[0].u0) s = segments[0];
+    return s.p0 + (u - s.u0) * (s.p1 - s.p0) / (s.u1 - s.u0);
+  }
+
   return Object.freeze({
     jsonBytes, textBytes, clusters, cutByBytes, textBudget, SLOP_PX, beyondSlop, retryDelay,
-    topRow, thumb, scrollForThumb,
+    topRow, thumb, scrollForThumb, verticalMap, mapY,
   });
 })();
 

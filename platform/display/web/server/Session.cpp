@@ -209,8 +209,10 @@ void Session::Finish() {
     boost::system::error_code ignored;
     m_pipe.close(ignored);
     if (m_peer) {
-        // The page says why when it was the idle time.
-        m_peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
+        // The page says why: the idle time, the server ending it, or the program closed.
+        m_peer->Send(m_idleEnded ? R"({"t":"ended","idle":1,"why":"idle"})"
+                     : m_ending  ? R"({"t":"ended","why":"stopped"})"
+                                 : R"({"t":"ended","why":"closed"})");
         m_peer->Close(1000, "the session ended");
         m_peer.reset();
     }

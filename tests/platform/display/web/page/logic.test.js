@@ -81,3 +81,21 @@ test('scroll geometry: top row, thumb and thumb drag agree', () => {
   assert.strictEqual(L.scrollForThumb(-50, 24, track, total, view), 0);
   assert.strictEqual(L.scrollForThumb(1e6, 24, track, total, view), total - view);
 });
+
+test('the caption and tabs take a finger each, the body fills the rest', () => {
+  // A sheet of 184 units: caption 0-8, tabs 8-20, the page below.
+  const map = L.verticalMap(0, 184, [[0, 8], [8, 12]], 740, 44, 44 / 12);
+  assert.strictEqual(L.mapY(map, 0), 0);
+  assert.strictEqual(L.mapY(map, 8), 44);
+  assert.strictEqual(L.mapY(map, 20), 88);
+  assert.ok(Math.abs(L.mapY(map, 184) - 740) < 1e-9, 'fills the screen');
+  assert.ok(L.mapY(map, 100) < L.mapY(map, 101), 'in order');
+  // Landscape: too short for 12-unit buttons of a finger's height, so taller than the screen.
+  const low = L.verticalMap(0, 184, [[0, 8], [8, 12]], 360, 44, 44 / 12);
+  const button = L.mapY(low, 143) - L.mapY(low, 131);
+  assert.ok(button >= 44 - 1e-9, `a button is ${button} px`);
+  assert.ok(L.mapY(low, 184) > 360);
+  // No caption or tabs (a message box alone): one even scale.
+  const plain = L.verticalMap(0, 184, [], 736, 44, 1);
+  assert.strictEqual(L.mapY(plain, 92), 368);
+});

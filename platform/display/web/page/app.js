@@ -348,7 +348,7 @@ function drawList(el, n) {
   for (const [index, row] of st.rows) {
     if (index < first || index >= first + texts.length) { row.remove(); st.rows.delete(index); }
   }
-  let focused = -1;
+  let focused = -1, selected = -1;
   texts.forEach((cells, i) => {
     const index = first + i;
     let row = st.rows.get(index);
@@ -368,8 +368,11 @@ function drawList(el, n) {
     row.setAttribute('aria-selected', f & PROTOCOL.rowSelected ? 'true' : 'false');
     row.classList.toggle('q-current', !!(f & PROTOCOL.rowFocused));
     if (f & PROTOCOL.rowFocused) focused = index;
+    if (f & PROTOCOL.rowSelected) selected = index;
   });
-  followProgramTop(st, n, focused);
+  // The row the program keeps in view: the focused one, else (the list without the focus)
+  // the selected one.
+  followProgramTop(st, n, focused >= 0 ? focused : selected);
   drawThumb(st);
 }
 
@@ -392,6 +395,8 @@ function fillRow(row, cells, widths, contentW, px, head) {
 
 // The program moved its top row (keys, the wheel, a row brought into view): the page's
 // scroll follows, unless the person is scrolling, or it is the row the page reported.
+// `focused` is the row the program keeps in view, which the page may need to scroll to
+// itself when it shows fewer rows than the program counts.
 function followProgramTop(st, n, focused) {
   const px = rowPx();
   const busy = st.drag || performance.now() - st.userAt < USER_SCROLL_MS;
@@ -569,7 +574,7 @@ function followPopup() {
     history.back();
   }
   popupShown = id;
-  if (popup && popup.k === 'menu') {
+  if (popup) {
     const el = els.get(popup.id);
     if (el) el.focus({ preventScroll: true });
   }
@@ -586,8 +591,11 @@ function relayout() {
 }
 
 function followFocus() {
+  // While a popup is open the focus stays in it, whatever the window under it holds.
+  const popup = topPopup();
+  const inPopup = (n) => { for (let m = n; m; m = nodes.get(m.p)) if (m === popup) return true; return false; };
   for (const [id, n] of nodes) {
-    if (!n.f) continue;
+    if (!n.f || (popup && !inPopup(n))) continue;
     const el = els.get(id);
     if (el && document.activeElement !== el) {
       el.focus({ preventScroll: true });
@@ -654,6 +662,8 @@ function onPointerDown(e) {
   const target = pressTarget(e);
   if (!target) return;
   if (e.pointerType !== 'mouse' && target.closest('.q-body')) {
+    // No mouse events after it (the focus is the program's); the scrolling stays.
+    e.preventDefault();
     startRowPress(target, e);
     return;
   }

@@ -37,8 +37,7 @@ void NameFields(display::Scene& scene) {
             const int fieldEnd = f.x + f.width;
             if (SameLine(f, l) && fieldEnd <= l.x + 1 && l.x - fieldEnd <= kTouching)
                 unitOf = field;
-            else if (SameLine(f, l) && f.x >= l.x + l.width - 1 &&
-                     (!right || f.x < right->rect.x))
+            else if (SameLine(f, l) && f.x >= l.x + l.width - 1 && (!right || f.x < right->rect.x))
                 right = field;
             else if (f.y >= l.y + l.height - 1 && f.y - (l.y + l.height) <= kBelow &&
                      std::abs(f.x - l.x) <= 8 && (!below || f.y < below->rect.y))
@@ -54,6 +53,5 @@ void NameFields(display::Scene& scene) {
         field->labels.insert(field->labels.end(), units[field].begin(), units[field].end());
     }
 }
-
 
 }  // namespace afx

@@ -155,9 +155,10 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
         case InputEvent::Type::WheelUp:
         case InputEvent::Type::WheelDown:
         case InputEvent::Type::ScrollTo: {
-            const auto kind = event.type == InputEvent::Type::WheelUp     ? MouseInput::Kind::WheelUp
-                              : event.type == InputEvent::Type::WheelDown ? MouseInput::Kind::WheelDown
-                                                                          : MouseInput::Kind::ScrollTo;
+            const auto kind = event.type == InputEvent::Type::WheelUp ? MouseInput::Kind::WheelUp
+                              : event.type == InputEvent::Type::WheelDown
+                                  ? MouseInput::Kind::WheelDown
+                                  : MouseInput::Kind::ScrollTo;
             for (CWnd* w = WindowAt(m_top, event.x, event.y, event.units); w; w = w->GetParent()) {
                 const LocalPoint local = LocalCell(*w, event.x, event.y, event.units);
                 MouseInput input;

@@ -1,6 +1,5 @@
 #include "platform/framework/WindowSystem.h"
 
-
 #include "platform/diagnostics/Log.h"
 #include "platform/framework/FieldNames.h"
 #include "platform/framework/Resource.h"

@@ -33,23 +33,23 @@ inline constexpr std::array kAll = {kScene, kSession, kEnded, kBeep};
 
 // The short keys of a scene node.
 namespace node {
-inline constexpr std::string_view kId = "id", kKind = "k", kRect = "r", kParent = "p",
-                                  kText = "tx", kFocused = "f", kDisabled = "d",
-                                  kReadOnly = "ro", kMultiLine = "ml", kPressed = "pr",
-                                  kCaret = "c", kAnchor = "a", kActive = "ac", kTop = "top",
-                                  kCount = "n", kItems = "it", kParts = "pt", kFlags = "fl",
-                                  kRows = "rw", kFirstRow = "r0", kPageRows = "pg",
-                                  kLabel = "lb", kInput = "in", kRange = "rg",
+inline constexpr std::string_view kId = "id", kKind = "k", kRect = "r", kParent = "p", kText = "tx",
+                                  kFocused = "f", kDisabled = "d", kReadOnly = "ro",
+                                  kMultiLine = "ml", kPressed = "pr", kCaret = "c", kAnchor = "a",
+                                  kActive = "ac", kTop = "top", kCount = "n", kItems = "it",
+                                  kParts = "pt", kFlags = "fl", kRows = "rw", kFirstRow = "r0",
+                                  kPageRows = "pg", kLabel = "lb", kInput = "in", kRange = "rg",
                                   kBuddy = "bd";
-inline constexpr std::array kAll = {kId,     kKind,      kRect,    kParent, kText,  kFocused,
-                                    kDisabled, kReadOnly, kMultiLine, kPressed, kCaret, kAnchor,
-                                    kActive,  kTop,      kCount,   kItems,  kParts, kFlags,
-                                    kRows,    kFirstRow, kPageRows, kLabel,  kInput, kRange, kBuddy};
+inline constexpr std::array kAll = {
+    kId,      kKind,     kRect,     kParent, kText,  kFocused, kDisabled, kReadOnly, kMultiLine,
+    kPressed, kCaret,    kAnchor,   kActive, kTop,   kCount,   kItems,    kParts,    kFlags,
+    kRows,    kFirstRow, kPageRows, kLabel,  kInput, kRange,   kBuddy};
 }  // namespace node
 
 // The kinds of node.
 inline constexpr std::array<std::string_view, 11> kNodeKinds = {
-    "sheet", "caption", "tabs", "page", "label", "edit", "button", "list", "updown", "msgbox", "menu"};
+    "sheet",  "caption", "tabs",   "page",   "label", "edit",
+    "button", "list",    "updown", "msgbox", "menu"};
 
 // What an edit is for, so the page brings up the keyboard that fits.
 namespace input {

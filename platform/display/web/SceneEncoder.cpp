@@ -47,8 +47,8 @@ std::string NodeJson(const SceneNode& node) {
     if (!node.text.empty())
         set(key::kText, Utf8(node.text));
     const std::pair<std::string_view, bool> marks[] = {
-        {key::kFocused, node.focused},     {key::kDisabled, node.disabled},
-        {key::kReadOnly, node.readOnly},   {key::kMultiLine, node.multiLine},
+        {key::kFocused, node.focused},   {key::kDisabled, node.disabled},
+        {key::kReadOnly, node.readOnly}, {key::kMultiLine, node.multiLine},
         {key::kPressed, node.pressed},
     };
     for (const auto& [name, on] : marks) {

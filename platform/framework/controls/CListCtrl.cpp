@@ -15,8 +15,9 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 namespace {
 constexpr UINT kChosen = LVIS_SELECTED | LVIS_FOCUSED;
 constexpr int kWheelRows = 3;
-// Pages of rows sent to a display that scrolls by itself, before and after the view.
-constexpr int kPagesAround = 2;
+// Pages of rows sent to a display that scrolls by itself, before and after the view: as
+// many as a fast fling crosses while the next rows are asked for (see bench/web).
+constexpr int kPagesAround = 4;
 constexpr char32_t kEllipsis = U'\u2026';
 constexpr char32_t kThumb = U'\u2588';
 constexpr char32_t kTrack = U'\u2591';

@@ -885,9 +885,8 @@ function onCompositionEnd(e) {
 function showOffline() {
   if (ended) return;
   document.body.classList.add('q-offline');
-  const typed = held.filter((m) => m.t !== 'key' || m.k !== 'Tab').length;
   setStatus(everOpened
-    ? 'Offline: reconnecting…' + (typed ? ' What you type is kept and sent when the connection is back.' : '')
+    ? 'Offline: reconnecting…' + (held.length ? ' What you type is kept and sent when the connection is back.' : '')
     : 'Connecting…');
 }
 

@@ -33,9 +33,7 @@ json Order(const std::vector<std::uint64_t>& ids) {
     return out;
 }
 
-}  // namespace
-
-std::string NodeJson(const SceneNode& node) {
+json NodeObject(const SceneNode& node) {
     namespace key = protocol::node;
     // Short keys and no defaults: these go over the network on every change.
     json out = {{key::kId, node.id}, {key::kKind, node.kind}, {key::kRect, Rect(node.rect)}};
@@ -93,25 +91,57 @@ std::string NodeJson(const SceneNode& node) {
             rows.push_back(Texts(row));
         set(key::kRows, std::move(rows));
     }
-    // Text from the catalogue may hold anything; invalid sequences never reach here (the
-    // text came through the wide-string conversion), but replace rather than throw.
-    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+    return out;
+}
+
+// Text from the catalogue may hold anything; invalid sequences never reach here (the text
+// came through the wide-string conversion), but replace rather than throw.
+std::string Dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// What turns `before` into `after` on the page: the keys that changed, null for a key
+// gone; the id and kind always, so the page knows what it patches.
+json Patch(const json& before, const json& after) {
+    namespace key = protocol::node;
+    json patch = {{key::kId, after.at(key::kId)}, {key::kKind, after.at(key::kKind)}};
+    for (const auto& [name, value] : after.items()) {
+        const auto old = before.find(name);
+        if (old == before.end() || *old != value)
+            patch[name] = value;
+    }
+    for (const auto& [name, value] : before.items()) {
+        if (!after.contains(name))
+            patch[name] = nullptr;
+    }
+    return patch;
+}
+
+}  // namespace
+
+std::string NodeJson(const SceneNode& node) {
+    return Dump(NodeObject(node));
 }
 
 std::string SceneEncoder::Next(const Scene& scene) {
-    std::map<std::uint64_t, std::string> nodes;
+    std::map<std::uint64_t, json> nodes;
     std::vector<std::uint64_t> order;
     std::string changed;
     for (const SceneNode& node : scene.nodes) {
-        std::string text = NodeJson(node);
+        json object = NodeObject(node);
         const auto it = m_nodes.find(node.id);
-        if (it == m_nodes.end() || it->second != text)
+        std::string text;
+        if (it == m_nodes.end() || it->second.at(protocol::node::kKind) != node.kind)
+            text = Dump(object);
+        else if (it->second != object)
+            text = Dump(Patch(it->second, object));
+        if (!text.empty())
             changed += (changed.empty() ? "" : ",") + text;
         order.push_back(node.id);
-        nodes.emplace(node.id, std::move(text));
+        nodes.emplace(node.id, std::move(object));
     }
     json gone = json::array();
-    for (const auto& [id, text] : m_nodes) {
+    for (const auto& [id, object] : m_nodes) {
         if (!nodes.count(id))
             gone.push_back(id);
     }
@@ -132,7 +162,7 @@ std::string SceneEncoder::Next(const Scene& scene) {
 std::string SceneEncoder::Full() const {
     std::string all;
     for (std::uint64_t id : m_order)
-        all += (all.empty() ? "" : ",") + m_nodes.at(id);
+        all += (all.empty() ? "" : ",") + Dump(m_nodes.at(id));
     return "{\"t\":\"scene\",\"full\":1,\"set\":[" + all + "],\"order\":" + Order(m_order).dump() +
            "}";
 }

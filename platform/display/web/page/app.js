@@ -501,7 +501,14 @@ function apply(message) {
     for (const [id, el] of els) if (!kept.has(id)) { el.remove(); els.delete(id); }
     nodes.clear();
   }
-  for (const n of message.set || []) nodes.set(n.id, n);
+  // A node the page has goes as what changed of it (null: the key is gone).
+  const set = (message.set || []).map((patch) => {
+    const old = nodes.get(patch.id);
+    const n = old && old.k === patch.k ? { ...old, ...patch } : patch;
+    for (const key of Object.keys(n)) if (n[key] === null) delete n[key];
+    nodes.set(n.id, n);
+    return n;
+  });
   for (const id of message.del || []) {
     nodes.delete(id);
     const el = els.get(id);
@@ -509,13 +516,13 @@ function apply(message) {
   }
   if (message.order) order = message.order;
   // Elements first, then their places in the tree (children after their parent).
-  for (const n of message.set || []) {
+  for (const n of set) {
     let el = els.get(n.id);
     if (el && el.dataset.kind !== n.k) { el.remove(); el = null; }
     if (!el) { el = make(n); els.set(n.id, el); }
   }
   arrange();
-  for (const n of message.set || []) update(els.get(n.id), n);
+  for (const n of set) update(els.get(n.id), n);
   if (message.order || message.full) relayout();
   backdrop();
   followPopup();

@@ -153,6 +153,9 @@ TEST(SceneEncoder, SendsOnlyWhatChanged) {
     const std::string typed = encoder.Next(scene);
     EXPECT_NE(typed.find("\"tx\":\"é\""), std::string::npos) << typed;
     EXPECT_EQ(typed.find("kept"), std::string::npos) << typed;
+    // A node the page has goes as what changed: its id and kind, never its rectangle again.
+    EXPECT_EQ(typed.find("\"r\":"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("\"k\":\"edit\""), std::string::npos) << typed;
     EXPECT_EQ(typed.find("order"), std::string::npos) << typed;
     EXPECT_LT(typed.size(), 200u);
 
@@ -162,11 +165,18 @@ TEST(SceneEncoder, SendsOnlyWhatChanged) {
     const std::string wide = encoder.Next(scene);
     EXPECT_NE(wide.find("\"a\":2,\"c\":2"), std::string::npos) << wide;
 
+    // A key that is gone is said to be gone.
+    scene.nodes[0].text.clear();
+    scene.nodes[0].caret = scene.nodes[0].anchor = 0;
+    const std::string emptied = encoder.Next(scene);
+    EXPECT_NE(emptied.find("\"tx\":null"), std::string::npos) << emptied;
+
     scene.nodes.pop_back();
     EXPECT_NE(encoder.Next(scene).find("\"del\":[2]"), std::string::npos);
     const std::string full = encoder.Full();
     EXPECT_NE(full.find("\"full\":1"), std::string::npos);
     EXPECT_NE(full.find("\"id\":1"), std::string::npos);
+    EXPECT_NE(full.find("\"r\":"), std::string::npos) << full;  // whole nodes
 }
 
 TEST(Channel, PacketsSurviveAnySplitAndOversizeBreaksTheReader) {

@@ -931,8 +931,9 @@ function connect() {
 function attached(m, asked) {
   sessionStorage.setItem('quendrix-session', m.id);
   if (m.re > 0) reattachMs = m.re * 1000;
+  // `asked` is the session this tab had, before a reload too.
   const same = !asked || asked === m.id;
-  const fresh = everOpened && asked && !same;
+  const fresh = !same;
   everOpened = true;
   showOnline();
   if (same) for (const message of held.splice(0)) ws.send(JSON.stringify(message));

@@ -228,6 +228,18 @@ class PhoneTest(unittest.TestCase):
         page.tab("Add Movie")
         page.wait(lambda: page.value("Title:") == "", "a fresh session's form")
 
+        # A tab that comes back after its session ended without it (the phone asleep, the
+        # page gone) gets a fresh session, and says so.
+        page.type_into("Title:", "Left behind")
+        page.d.get("about:blank")
+        page.wait(lambda: "its page did not come back" in server.log().split("a page attached")[-1],
+                  "the left session given up")
+        page.open()
+        page.wait(lambda: "this is a new one" in page.d.find_element(By.ID, "status").text,
+                  "the page said the session is new")
+        page.tab("Add Movie")
+        page.wait(lambda: page.value("Title:") == "", "the new session's form")
+
     def test_offline_card_when_the_server_is_gone(self):
         server = self.serve()
         page = Phone(self.driver, server).open()

@@ -123,7 +123,10 @@ class Client:
             if message.get("full"):
                 self.nodes = {}
             for node in message.get("set", []):
-                self.nodes[node["id"]] = node
+                # A node already here comes as what changed of it (None: the key is gone).
+                old = self.nodes.get(node["id"])
+                merged = {**old, **node} if old and old.get("k") == node.get("k") else node
+                self.nodes[node["id"]] = {k: v for k, v in merged.items() if v is not None}
             for gone in message.get("del", []):
                 self.nodes.pop(gone, None)
         return message

@@ -151,6 +151,9 @@ struct InputEvent {
         // The focused edit's text from `from` to `to` becomes `text` (a phone's autocorrect,
         // a word deleted at once); the offsets count as a browser counts, see TextOffsets.h.
         Replace,
+        // The list at the point (x, y) is scrolled by the person so that row `from` is the
+        // first in view (a swipe on a touch screen); nothing is selected.
+        ScrollTo,
     };
     Type type = Type::Key;
     Key key = Key::None;
@@ -161,7 +164,7 @@ struct InputEvent {
     bool units = false;    // a display that places controls by dialog units
     Size size;             // Resize
     std::u32string text;   // Paste, Replace
-    int from = 0, to = 0;  // Replace
+    int from = 0, to = 0;  // Replace; ScrollTo's row in `from`
 
     static InputEvent KeyPress(Key key, std::uint8_t mods = ModNone) {
         InputEvent e;

@@ -32,14 +32,24 @@ struct SceneNode {
     int caret = 0, anchor = 0;  // edit: characters
     int active = -1;            // tab shown, menu item highlighted
     int top = 0, count = 0;     // list: first row in view, rows in all
+    int pageRows = 0;           // list: rows in view
+    int firstRow = 0;           // list: the row `rows` starts with
+    // Edit: the keyboard that fits, "numeric" or "decimal"; empty for text.
+    std::string inputMode;
+    // Up-down: the range it steps through and the edit it shows its value in.
+    int low = 0, high = 0;
+    std::uint64_t buddy = 0;
+    // The static texts that name this control (edit, list), in reading order.
+    std::vector<std::uint64_t> labels;
     // Tab labels, menu items, list headings.
     std::vector<std::wstring> items;
     // Parts that take a press, relative to the node: tabs, the close box, the up and down
     // arrows, menu items, list columns and the scroll thumb.
     std::vector<UnitRect> parts;
-    // Menu items: 1 disabled, 2 separator. List rows in view: 1 selected, 2 focused.
+    // Menu items: 1 disabled, 2 separator. List rows sent: 1 selected, 2 focused.
     std::vector<int> flags;
-    std::vector<std::vector<std::wstring>> rows;  // list: the texts of the rows in view
+    // List: the texts of the rows from `firstRow` on, a window around the rows in view.
+    std::vector<std::vector<std::wstring>> rows;
 
     friend bool operator==(const SceneNode&, const SceneNode&) = default;
 };

@@ -31,6 +31,11 @@ void Tell(const std::wstring& message) {
     MessageBoxW(nullptr, message.c_str(), nullptr, MB_OK);
 }
 
+// A number exchanged through an edit: a phone shows a keyboard for numbers there.
+void HintNumber(CWnd& control, bool decimal) {
+    control.SetInputModeHook(decimal ? "decimal" : "numeric");
+}
+
 CString ControlText(CWnd& control) {
     CString text;
     control.GetWindowText(text);
@@ -85,6 +90,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, int& value) {
     CWnd* control = pDX->PrepareEditCtrl(nIDC);
     if (!control)
         return;
+    HintNumber(*control, false);
     if (!pDX->m_bSaveAndValidate) {
         control->SetWindowText(afx::FormatInt(value).c_str());
         return;
@@ -101,6 +107,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, float& value) {
     CWnd* control = pDX->PrepareEditCtrl(nIDC);
     if (!control)
         return;
+    HintNumber(*control, true);
     if (!pDX->m_bSaveAndValidate) {
         control->SetWindowText(afx::FormatFloat(value).c_str());
         return;
@@ -117,6 +124,7 @@ void DDX_Text(CDataExchange* pDX, int nIDC, double& value) {
     CWnd* control = pDX->PrepareEditCtrl(nIDC);
     if (!control)
         return;
+    HintNumber(*control, true);
     if (!pDX->m_bSaveAndValidate) {
         control->SetWindowText(afx::FormatDouble(value).c_str());
         return;

@@ -66,13 +66,15 @@ enum class FocusReason {
 };
 
 struct MouseInput {
-    enum class Kind { Press, Release, Move, WheelUp, WheelDown };
+    // ScrollTo: the person scrolled a list so that row `row` is the first in view.
+    enum class Kind { Press, Release, Move, WheelUp, WheelDown, ScrollTo };
     Kind kind = Kind::Press;
     int x = 0;  // relative to the window's top-left cell
     int y = 0;
     display::MouseButton button = display::MouseButton::Left;
     bool inside = true;      // the cell lies within the window
     bool afterHold = false;  // Release: a hold or right-click already acted; no tap
+    int row = 0;             // ScrollTo
 };
 
 class WindowSystem;
@@ -168,6 +170,9 @@ class CWnd : public CCmdTarget {
     virtual bool IsTabStop() const;
     virtual std::optional<POINT> CaretCell() const { return std::nullopt; }
     virtual void SetTextHook(std::wstring_view text) { m_text.assign(text); }
+    // The data exchange reads a number from this control ("numeric", "decimal"): an edit
+    // tells a touch screen which keyboard to bring up. Changes nothing it accepts.
+    virtual void SetInputModeHook(std::string_view) {}
     virtual std::wstring GetTextHook() const { return m_text; }
     virtual std::optional<POINT> ItemCell(int index) const;
     // What a display of real controls shows for this window: the framework has filled

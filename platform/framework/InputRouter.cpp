@@ -22,6 +22,7 @@ void InputRouter::Handle(const InputEvent& event, std::chrono::milliseconds now)
         case InputEvent::Type::MouseMove:
         case InputEvent::Type::WheelUp:
         case InputEvent::Type::WheelDown:
+        case InputEvent::Type::ScrollTo:
             HandleMouse(event, now);
             break;
         default:
@@ -152,15 +153,19 @@ void InputRouter::HandleMouse(const InputEvent& event, std::chrono::milliseconds
             return;
         }
         case InputEvent::Type::WheelUp:
-        case InputEvent::Type::WheelDown: {
+        case InputEvent::Type::WheelDown:
+        case InputEvent::Type::ScrollTo: {
             const auto kind = event.type == InputEvent::Type::WheelUp ? MouseInput::Kind::WheelUp
-                                                                      : MouseInput::Kind::WheelDown;
+                              : event.type == InputEvent::Type::WheelDown
+                                  ? MouseInput::Kind::WheelDown
+                                  : MouseInput::Kind::ScrollTo;
             for (CWnd* w = WindowAt(m_top, event.x, event.y, event.units); w; w = w->GetParent()) {
                 const LocalPoint local = LocalCell(*w, event.x, event.y, event.units);
                 MouseInput input;
                 input.kind = kind;
                 input.x = local.cell.x;
                 input.y = local.cell.y;
+                input.row = event.from;
                 if (w->IsWindowEnabled() && w->HandleMouse(input))
                     break;
                 if (w == &m_top)

@@ -1,8 +1,7 @@
 #include "platform/framework/WindowSystem.h"
 
-#include <algorithm>
-
 #include "platform/diagnostics/Log.h"
+#include "platform/framework/FieldNames.h"
 #include "platform/framework/Resource.h"
 
 namespace afx {
@@ -200,6 +199,7 @@ void DescribeInto(const CWnd& window, std::uint64_t parent, display::Scene& scen
 
 void DescribeTree(const CWnd& window, display::Scene& scene) {
     DescribeInto(window, 0, scene);
+    NameFields(scene);
 }
 
 bool IsInside(const CWnd* window, const CWnd* ancestor) {

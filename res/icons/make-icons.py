@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program icon, a clapperboard, as 16x16, 32x32 and 192x192 (the web page's home-screen
-icon) palette PNGs (8 colours).
+"""Draws the program icon, a clapperboard, as 16x16, 32x32, 192x192 and 512x512 palette PNGs
+(8 colours), a 512x512 maskable one (the board inside the safe circle on a full-bleed
+background, for a phone's home screen) and an SVG of the same drawing.
 
 Run once; the images are kept next to this script: python3 make-icons.py
 """
@@ -18,6 +19,7 @@ PALETTE = [
     (230, 170, 40),   # 5 amber stripe
     (70, 76, 88),     # 6 slate highlight
     (200, 60, 50),    # 7 red dot
+    (31, 58, 95),     # 8 maskable background, the page's accent
 ]
 
 
@@ -75,6 +77,36 @@ def draw(size):
     return px
 
 
+def maskable(size):
+    # A maskable icon may be cut to any shape inside the central 80% circle: the board is
+    # drawn at 60% of the size in the middle, on a background that fills every pixel.
+    inner = round(size * 0.6)
+    board = draw(inner)
+    offset = (size - inner) // 2
+    px = [[8] * size for _ in range(size)]
+    for y, row in enumerate(board):
+        for x, c in enumerate(row):
+            if c:
+                px[y + offset][x + offset] = c
+    return px
+
+
+SVG = """<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32" width="512" height="512">
+<title>Quendrix</title>
+<rect x="3" y="16" width="26" height="13" fill="#30343c" stroke="#101014" stroke-width="1"/>
+<path d="M6 21.5h21M6 25.5h21" stroke="#f5f5f0" stroke-width="1"/>
+<circle cx="25.5" cy="25.5" r="0.8" fill="#c83c32"/>
+<rect x="3" y="12" width="26" height="4" fill="#f5f5f0" stroke="#101014" stroke-width="1"/>
+<path d="M7 12l4 4M15 12l4 4M23 12l4 4" stroke="#101014" stroke-width="3"/>
+<g transform="rotate(-14.7 3.5 11)">
+<rect x="3.5" y="8.8" width="26.3" height="4.4" fill="#e6aa28" stroke="#101014" stroke-width="1"/>
+<path d="M9.5 8.8v4.4M17.5 8.8v4.4M25.5 8.8v4.4" stroke="#101014" stroke-width="4"/>
+</g>
+<circle cx="4" cy="11.5" r="1.6" fill="#787c84"/>
+</svg>
+"""
+
+
 def png(pixels):
     height, width = len(pixels), len(pixels[0])
 
@@ -91,6 +123,10 @@ def png(pixels):
 
 
 if __name__ == "__main__":
-    for size in (16, 32, 192):
+    for size in (16, 32, 192, 512):
         with open(f"quendrix-{size}.png", "wb") as out:
             out.write(png(draw(size)))
+    with open("quendrix-maskable.png", "wb") as out:
+        out.write(png(maskable(512)))
+    with open("quendrix.svg", "w", encoding="utf-8") as out:
+        out.write(SVG)

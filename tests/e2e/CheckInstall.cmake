@@ -8,6 +8,8 @@ if(NOT result EQUAL 0)
 endif()
 foreach(file bin/quendrix libexec/quendrix/quendrix-web share/man/man1/quendrix.1 share/applications/quendrix.desktop
         share/icons/hicolor/16x16/apps/quendrix.png share/icons/hicolor/32x32/apps/quendrix.png
+        share/icons/hicolor/192x192/apps/quendrix.png share/icons/hicolor/512x512/apps/quendrix.png
+        share/icons/hicolor/scalable/apps/quendrix.svg share/quendrix/quendrix-maskable.png
         ${LIBDIR}/quendrix/quendrix-postgres.so)
     if(NOT EXISTS ${PREFIX}/${file})
         message(FATAL_ERROR "not installed: ${file}")
@@ -57,17 +59,16 @@ foreach(section NAME SYNOPSIS DESCRIPTION KEYS ENVIRONMENT FILES "\"EXIT STATUS\
         message(FATAL_ERROR "the manual page lacks ${section}")
     endif()
 endforeach()
-foreach(size 16 32)
+foreach(size 16 32 192 512)
     file(READ ${PREFIX}/share/icons/hicolor/${size}x${size}/apps/quendrix.png head LIMIT 24 HEX)
     # PNG signature, then IHDR with the width and height.
     string(SUBSTRING "${head}" 32 16 dimensions)
     math(EXPR hex "${size}" OUTPUT_FORMAT HEXADECIMAL)
     string(REPLACE "0x" "" hex "${hex}")
     string(LENGTH "${hex}" length)
-    if(length EQUAL 1)
-        set(hex "0${hex}")
-    endif()
-    if(NOT dimensions STREQUAL "000000${hex}000000${hex}")
+    math(EXPR pad "8 - ${length}")
+    string(REPEAT "0" ${pad} zeros)
+    if(NOT dimensions STREQUAL "${zeros}${hex}${zeros}${hex}")
         message(FATAL_ERROR "the ${size}x${size} icon is ${dimensions}")
     endif()
 endforeach()

@@ -28,12 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool pointer =
             e.type == InputEvent::Type::MousePress || e.type == InputEvent::Type::MouseRelease ||
             e.type == InputEvent::Type::MouseMove || e.type == InputEvent::Type::WheelUp ||
-            e.type == InputEvent::Type::WheelDown;
+            e.type == InputEvent::Type::WheelDown || e.type == InputEvent::Type::ScrollTo;
         if (pointer) {
             Require(e.units, "pointer events in dialog units", input);
             Require(e.x >= -(1 << 16) && e.x <= (1 << 16) && e.y >= -(1 << 16) && e.y <= (1 << 16),
                     "points within bounds", input);
         }
+        if (e.type == InputEvent::Type::ScrollTo)
+            Require(e.from >= 0, "a scroll to a row that can exist", input);
         if (e.type == InputEvent::Type::Replace) {
             Require(e.from >= 0 && e.from <= e.to, "a replaced range in order", input);
             for (const char32_t c : e.text)

@@ -140,6 +140,13 @@ ScriptDriver& ScriptDriver::Wheel(int x, int y, bool up) {
     return *this;
 }
 
+ScriptDriver& ScriptDriver::ScrollTo(int x, int y, int top) {
+    InputEvent event = InputEvent::Mouse(InputEvent::Type::ScrollTo, x, y);
+    event.from = top;
+    m_script->Add(event);
+    return *this;
+}
+
 ScriptDriver& ScriptDriver::Wait(std::chrono::milliseconds time) {
     m_script->Add(ScriptStep::Wait(time));
     return *this;

@@ -38,6 +38,8 @@ class ScriptDriver {
     ScriptDriver& Move(int x, int y);
     ScriptDriver& Click(int x, int y);
     ScriptDriver& Wheel(int x, int y, bool up);
+    // The list at the cell scrolled by a display that scrolls it itself (a browser).
+    ScriptDriver& ScrollTo(int x, int y, int top);
     ScriptDriver& Wait(std::chrono::milliseconds time);
     ScriptDriver& Resize(int width, int height);
     ScriptDriver& FocusIn();

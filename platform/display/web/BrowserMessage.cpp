@@ -1,9 +1,11 @@
 #include "platform/display/web/BrowserMessage.h"
 
-#include <array>
 #include <nlohmann/json.hpp>
 #include <type_traits>
 #include <utility>
+
+#include "platform/display/web/Protocol.h"
+#include "platform/text/Utf8.h"
 
 namespace display::web {
 namespace {
@@ -14,26 +16,6 @@ using nlohmann::json;
 constexpr int kMaxCoordinate = 1 << 16;
 // Far past any text an edit holds.
 constexpr int kMaxOffset = 1 << 24;
-
-struct NamedKey {
-    std::string_view name;  // KeyboardEvent.key
-    Key key;
-};
-constexpr std::array kKeys = {
-    NamedKey{"Enter", Key::Enter},    NamedKey{"Escape", Key::Escape},
-    NamedKey{"Tab", Key::Tab},        NamedKey{"Backspace", Key::Backspace},
-    NamedKey{"Delete", Key::Delete},  NamedKey{"Insert", Key::Insert},
-    NamedKey{"ArrowUp", Key::Up},     NamedKey{"ArrowDown", Key::Down},
-    NamedKey{"ArrowLeft", Key::Left}, NamedKey{"ArrowRight", Key::Right},
-    NamedKey{"Home", Key::Home},      NamedKey{"End", Key::End},
-    NamedKey{"PageUp", Key::PageUp},  NamedKey{"PageDown", Key::PageDown},
-    NamedKey{"F1", Key::F1},          NamedKey{"F2", Key::F2},
-    NamedKey{"F3", Key::F3},          NamedKey{"F4", Key::F4},
-    NamedKey{"F5", Key::F5},          NamedKey{"F6", Key::F6},
-    NamedKey{"F7", Key::F7},          NamedKey{"F8", Key::F8},
-    NamedKey{"F9", Key::F9},          NamedKey{"F10", Key::F10},
-    NamedKey{"F11", Key::F11},        NamedKey{"F12", Key::F12},
-};
 
 Decoded Refuse(std::string why) {
     Decoded decoded;
@@ -71,41 +53,17 @@ std::optional<T> Field(const json& object, const char* name, long long low = 0,
     }
 }
 
-// One UTF-8 sequence at `at`; answers the code point and moves `at`, or nothing.
-std::optional<char32_t> NextCodePoint(std::string_view text, std::size_t& at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    int length = lead < 0x80         ? 1
-                 : (lead >> 5) == 6  ? 2
-                 : (lead >> 4) == 14 ? 3
-                 : (lead >> 3) == 30 ? 4
-                                     : 0;
-    if (length == 0 || at + static_cast<std::size_t>(length) > text.size())
-        return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + static_cast<std::size_t>(i));
-        if ((next & 0xC0) != 0x80)
-            return std::nullopt;
-        c = (c << 6) | (next & 0x3F);
-    }
-    at += static_cast<std::size_t>(length);
-    return c;
-}
-
 // The string field "s" as characters; nothing when it is missing or not UTF-8.
 std::optional<std::u32string> Characters(const json& object) {
     const std::optional<std::string_view> text = Field<std::string_view>(object, "s");
     if (!text)
         return std::nullopt;
-    std::u32string out;
-    for (std::size_t at = 0; at < text->size();) {
-        const std::optional<char32_t> c = NextCodePoint(*text, at);
-        if (!c)
-            return std::nullopt;
-        out.push_back(*c);
-    }
-    return out;
+    std::wstring wide(text->size(), L'\0');
+    std::size_t invalid = 0;
+    wide.resize(text::DecodeUtf8(*text, wide.data(), &invalid));
+    if (invalid)
+        return std::nullopt;
+    return std::u32string(wide.begin(), wide.end());
 }
 
 // Pasted text goes in whole as the edit's paste; its line breaks are text, never keys.
@@ -156,18 +114,20 @@ Decoded KeyEvent(const json& object) {
     const std::string_view key = *name;
     const auto m = static_cast<std::uint8_t>(*mods);
     Decoded decoded;
-    for (const NamedKey& named : kKeys) {
+    for (const protocol::NamedKey& named : protocol::kKeys) {
         if (named.name == key) {
             decoded.events.push_back(InputEvent::KeyPress(named.key, m));
             return decoded;
         }
     }
     // A character with Ctrl or Alt (Ctrl+Q, Alt+1).
-    std::size_t at = 0;
-    const std::optional<char32_t> c = key.empty() ? std::nullopt : NextCodePoint(key, at);
-    if (!c || at != key.size() || *c < 0x20)
+    wchar_t one[4];
+    std::size_t invalid = 0;
+    const std::size_t count = key.size() <= 4 ? text::DecodeUtf8(key, one, &invalid) : 0;
+    const char32_t c = count == 1 ? static_cast<char32_t>(one[0]) : 0;
+    if (count != 1 || invalid || c < 0x20)
         return Refuse("unknown key");
-    const char32_t lower = (*c >= U'A' && *c <= U'Z' && (m & ModCtrl)) ? *c + 32 : *c;
+    const char32_t lower = (c >= U'A' && c <= U'Z' && (m & ModCtrl)) ? c + 32 : c;
     decoded.events.push_back(InputEvent::Char(lower, m));
     return decoded;
 }
@@ -178,7 +138,7 @@ Decoded Pointer(const json& object, std::string_view type) {
     if (!x || !y)
         return Refuse("pointer without a point");
     InputEvent event;
-    if (type == "wheel") {
+    if (type == protocol::to_program::kWheel) {
         const std::optional<int> d = Field<int>(object, "d", -1, 1);
         if (!d || *d == 0)
             return Refuse("wheel without a direction");
@@ -187,14 +147,32 @@ Decoded Pointer(const json& object, std::string_view type) {
         const std::optional<int> b = Field<int>(object, "b", 0, 2);
         if (!b)
             return Refuse("pointer without a button");
-        event.type = type == "down" ? InputEvent::Type::MousePress
-                     : type == "up" ? InputEvent::Type::MouseRelease
-                                    : InputEvent::Type::MouseMove;
+        event.type = type == protocol::to_program::kDown ? InputEvent::Type::MousePress
+                     : type == protocol::to_program::kUp ? InputEvent::Type::MouseRelease
+                                                         : InputEvent::Type::MouseMove;
         event.button = static_cast<MouseButton>(*b);
     }
     event.x = *x;
     event.y = *y;
     event.units = true;
+    Decoded decoded;
+    decoded.events.push_back(event);
+    return decoded;
+}
+
+// The person scrolled the list at the point so that row `top` is the first in view.
+Decoded Scroll(const json& object) {
+    const std::optional<int> x = Field<int>(object, "x", -kMaxCoordinate, kMaxCoordinate);
+    const std::optional<int> y = Field<int>(object, "y", -kMaxCoordinate, kMaxCoordinate);
+    const std::optional<int> top = Field<int>(object, "top", 0, kMaxOffset);
+    if (!x || !y || !top)
+        return Refuse("scroll without a point or a row");
+    InputEvent event;
+    event.type = InputEvent::Type::ScrollTo;
+    event.x = *x;
+    event.y = *y;
+    event.units = true;
+    event.from = *top;
     Decoded decoded;
     decoded.events.push_back(event);
     return decoded;
@@ -212,17 +190,20 @@ Decoded DecodeBrowserMessage(std::string_view message) {
     if (!type)
         return Refuse("message without a type");
     const std::string_view t = *type;
-    if (t == "down" || t == "up" || t == "move" || t == "wheel")
+    namespace kind = protocol::to_program;
+    if (t == kind::kDown || t == kind::kUp || t == kind::kMove || t == kind::kWheel)
         return Pointer(object, t);
-    if (t == "key")
+    if (t == kind::kScroll)
+        return Scroll(object);
+    if (t == kind::kKey)
         return KeyEvent(object);
-    if (t == "text")
+    if (t == kind::kText)
         return Text(object);
-    if (t == "paste")
+    if (t == kind::kPaste)
         return Paste(object);
-    if (t == "replace")
+    if (t == kind::kReplace)
         return Replace(object);
-    if (t == "focus") {
+    if (t == kind::kFocus) {
         const std::optional<bool> in = Field<bool>(object, "in");
         if (!in)
             return Refuse("focus without in");

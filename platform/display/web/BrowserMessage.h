@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "platform/display/Display.h"
+#include "platform/display/web/Protocol.h"
 
 namespace display::web {
 
-// The largest message the page may send (a paste included).
-inline constexpr std::size_t kMaxBrowserMessage = std::size_t{16} * 1024;
+// The largest message the page may send (a paste included), in bytes.
+inline constexpr std::size_t kMaxBrowserMessage = protocol::kMaxPageMessageBytes;
 
 struct Decoded {
     std::vector<InputEvent> events;

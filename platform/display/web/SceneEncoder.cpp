@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/display/TextOffsets.h"
+#include "platform/display/web/Protocol.h"
 #include "platform/text/Utf8.h"
 
 namespace display::web {
@@ -32,71 +33,115 @@ json Order(const std::vector<std::uint64_t>& ids) {
     return out;
 }
 
-}  // namespace
-
-std::string NodeJson(const SceneNode& node) {
+json NodeObject(const SceneNode& node) {
+    namespace key = protocol::node;
     // Short keys and no defaults: these go over the network on every change.
-    json out = {{"id", node.id}, {"k", node.kind}, {"r", Rect(node.rect)}};
+    json out = {{key::kId, node.id}, {key::kKind, node.kind}, {key::kRect, Rect(node.rect)}};
+    const auto set = [&out](std::string_view name, json value) {
+        out[std::string(name)] = std::move(value);
+    };
     if (node.parent)
-        out["p"] = node.parent;
+        set(key::kParent, node.parent);
     if (!node.text.empty())
-        out["tx"] = Utf8(node.text);
-    if (node.focused)
-        out["f"] = 1;
-    if (node.disabled)
-        out["d"] = 1;
-    if (node.readOnly)
-        out["ro"] = 1;
-    if (node.multiLine)
-        out["ml"] = 1;
-    if (node.pressed)
-        out["pr"] = 1;
+        set(key::kText, Utf8(node.text));
+    const std::pair<std::string_view, bool> marks[] = {
+        {key::kFocused, node.focused},   {key::kDisabled, node.disabled},
+        {key::kReadOnly, node.readOnly}, {key::kMultiLine, node.multiLine},
+        {key::kPressed, node.pressed},
+    };
+    for (const auto& [name, on] : marks) {
+        if (on)
+            set(name, 1);
+    }
     if (node.kind == "edit") {
         // The page's field counts its value as a browser does.
-        out["c"] = BrowserOffset(node.text, node.caret);
-        out["a"] = BrowserOffset(node.text, node.anchor);
+        set(key::kCaret, BrowserOffset(node.text, node.caret));
+        set(key::kAnchor, BrowserOffset(node.text, node.anchor));
+        if (!node.inputMode.empty())
+            set(key::kInput, node.inputMode);
     }
     if (node.active >= 0)
-        out["ac"] = node.active;
+        set(key::kActive, node.active);
     if (node.kind == "list") {
-        out["top"] = node.top;
-        out["n"] = node.count;
+        set(key::kTop, node.top);
+        set(key::kCount, node.count);
+        set(key::kPageRows, node.pageRows);
+        set(key::kFirstRow, node.firstRow);
     }
+    if (node.kind == "updown") {
+        set(key::kRange, json::array({node.low, node.high}));
+        if (node.buddy)
+            set(key::kBuddy, node.buddy);
+    }
+    if (!node.labels.empty())
+        set(key::kLabel, node.labels);
     if (!node.items.empty())
-        out["it"] = Texts(node.items);
+        set(key::kItems, Texts(node.items));
     if (!node.parts.empty()) {
         json parts = json::array();
         for (const UnitRect& part : node.parts)
             parts.push_back(Rect(part));
-        out["pt"] = std::move(parts);
+        set(key::kParts, std::move(parts));
     }
     if (!node.flags.empty())
-        out["fl"] = node.flags;
+        set(key::kFlags, node.flags);
     if (!node.rows.empty()) {
         json rows = json::array();
         for (const auto& row : node.rows)
             rows.push_back(Texts(row));
-        out["rw"] = std::move(rows);
+        set(key::kRows, std::move(rows));
     }
-    // Text from the catalogue may hold anything; invalid sequences never reach here (the
-    // text came through the wide-string conversion), but replace rather than throw.
-    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+    return out;
+}
+
+// Text from the catalogue may hold anything; invalid sequences never reach here (the text
+// came through the wide-string conversion), but replace rather than throw.
+std::string Dump(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+// What turns `before` into `after` on the page: the keys that changed, null for a key
+// gone; the id and kind always, so the page knows what it patches.
+json Patch(const json& before, const json& after) {
+    namespace key = protocol::node;
+    json patch = {{key::kId, after.at(key::kId)}, {key::kKind, after.at(key::kKind)}};
+    for (const auto& [name, value] : after.items()) {
+        const auto old = before.find(name);
+        if (old == before.end() || *old != value)
+            patch[name] = value;
+    }
+    for (const auto& [name, value] : before.items()) {
+        if (!after.contains(name))
+            patch[name] = nullptr;
+    }
+    return patch;
+}
+
+}  // namespace
+
+std::string NodeJson(const SceneNode& node) {
+    return Dump(NodeObject(node));
 }
 
 std::string SceneEncoder::Next(const Scene& scene) {
-    std::map<std::uint64_t, std::string> nodes;
+    std::map<std::uint64_t, json> nodes;
     std::vector<std::uint64_t> order;
     std::string changed;
     for (const SceneNode& node : scene.nodes) {
-        std::string text = NodeJson(node);
+        json object = NodeObject(node);
         const auto it = m_nodes.find(node.id);
-        if (it == m_nodes.end() || it->second != text)
+        std::string text;
+        if (it == m_nodes.end() || it->second.at(protocol::node::kKind) != node.kind)
+            text = Dump(object);
+        else if (it->second != object)
+            text = Dump(Patch(it->second, object));
+        if (!text.empty())
             changed += (changed.empty() ? "" : ",") + text;
         order.push_back(node.id);
-        nodes.emplace(node.id, std::move(text));
+        nodes.emplace(node.id, std::move(object));
     }
     json gone = json::array();
-    for (const auto& [id, text] : m_nodes) {
+    for (const auto& [id, object] : m_nodes) {
         if (!nodes.count(id))
             gone.push_back(id);
     }
@@ -117,7 +162,7 @@ std::string SceneEncoder::Next(const Scene& scene) {
 std::string SceneEncoder::Full() const {
     std::string all;
     for (std::uint64_t id : m_order)
-        all += (all.empty() ? "" : ",") + m_nodes.at(id);
+        all += (all.empty() ? "" : ",") + Dump(m_nodes.at(id));
     return "{\"t\":\"scene\",\"full\":1,\"set\":[" + all + "],\"order\":" + Order(m_order).dump() +
            "}";
 }

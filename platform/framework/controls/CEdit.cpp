@@ -100,6 +100,7 @@ void CEdit::Describe(display::SceneNode& node) const {
     node.anchor = m_model.Anchor();
     node.readOnly = m_model.Options().readOnly;
     node.multiLine = m_model.Options().multiLine;
+    node.inputMode = m_inputMode;
 }
 
 bool CEdit::HandleKey(const display::InputEvent& event) {

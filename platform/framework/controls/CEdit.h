@@ -3,6 +3,8 @@
 // and selection (EditModel) and scrolls to keep the caret in view; it never limits how
 // much text it holds (limits are the data exchange's business).
 
+#include <string>
+
 #include "platform/framework/CWnd.h"
 #include "platform/framework/controls/EditModel.h"
 
@@ -30,6 +32,7 @@ class CEdit : public CWnd {
     void Describe(display::SceneNode& node) const override;
     void SetTextHook(std::wstring_view text) override;
     std::wstring GetTextHook() const override;
+    void SetInputModeHook(std::string_view mode) override { m_inputMode = mode; }
 
   private:
     void SyncView();
@@ -38,4 +41,5 @@ class CEdit : public CWnd {
     void Changed();
 
     afx::controls::EditModel m_model;
+    std::string m_inputMode;
 };

@@ -15,6 +15,9 @@ IMPLEMENT_DYNAMIC(CListCtrl, CWnd)
 namespace {
 constexpr UINT kChosen = LVIS_SELECTED | LVIS_FOCUSED;
 constexpr int kWheelRows = 3;
+// Pages of rows sent to a display that scrolls by itself, before and after the view: as
+// many as a fast fling crosses while the next rows are asked for (see bench/web).
+constexpr int kPagesAround = 4;
 constexpr char32_t kEllipsis = U'\u2026';
 constexpr char32_t kThumb = U'\u2588';
 constexpr char32_t kTrack = U'\u2591';
@@ -191,11 +194,17 @@ void CListCtrl::Describe(display::SceneNode& node) const {
                               (1 + thumb.start) * kDialogUnitsPerCellY, kDialogUnitsPerCellX,
                               thumb.length * kDialogUnitsPerCellY});
     }
+    node.pageRows = m_model.PageRows();
+    // A page that scrolls by itself is sent the rows around the view as well, so a fling
+    // finds them there before it asks; the window moves in whole pages, so scrolling
+    // within it sends only the new top row.
+    const int page = std::max(1, m_model.PageRows());
+    const int firstPage = m_model.TopIndex() / page;
+    const int from = std::max(0, (firstPage - kPagesAround) * page);
+    const int to = std::min(m_model.ItemCount(), (firstPage + 1 + kPagesAround + 1) * page);
+    node.firstRow = from;
     const bool hasFocus = GetFocus() == this;
-    for (int row = 0; row < m_model.PageRows(); ++row) {
-        const int item = m_model.ItemAtRow(row);
-        if (item < 0)
-            break;
+    for (int item = from; item < to; ++item) {
         std::vector<std::wstring> texts;
         for (std::size_t c = 0; c < node.items.size(); ++c) {
             const afx::controls::ListColumn& column = m_model.Column(static_cast<int>(c));
@@ -249,6 +258,10 @@ bool CListCtrl::HandleMouse(const afx::MouseInput& input) {
         case Kind::WheelUp:
         case Kind::WheelDown:
             m_model.ScrollBy(input.kind == Kind::WheelUp ? -kWheelRows : kWheelRows);
+            break;
+        case Kind::ScrollTo:
+            // The page scrolled by itself; the top row follows it, the selection stays.
+            m_model.ScrollBy(input.row - m_model.TopIndex());
             break;
         case Kind::Press: {
             if (!input.inside || input.button == display::MouseButton::Middle)

@@ -94,6 +94,10 @@ bool CSpinButtonCtrl::HandleKey(const display::InputEvent& event) {
 
 void CSpinButtonCtrl::Describe(display::SceneNode& node) const {
     node.kind = "updown";
+    node.low = m_model.Lower();
+    node.high = m_model.Upper();
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
+    node.buddy = reinterpret_cast<std::uintptr_t>(m_hWndBuddy);
     // The halves a press steps up and down by, as HandleMouse divides the cells.
     const afx::Rect cells = CellRect();
     const afx::Rect units = UnitRect();

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "platform/display/Display.h"
+#include "platform/framework/controls/Graphemes.h"
 
 namespace afx::controls {
 
@@ -304,9 +305,9 @@ int EditModel::Next(int position) const {
         return position + (pair ? 2 : 1);
     }
     ++position;
-    // Combining marks stay with their base character.
+    // A whole user-perceived character: combining marks, joined emoji, flags.
     while (position < length && !IsBreakAt(position) &&
-           Width(m_text[static_cast<std::size_t>(position)]) == 0) {
+           !IsClusterBoundary(m_text, static_cast<std::size_t>(position))) {
         ++position;
     }
     return position;
@@ -321,7 +322,7 @@ int EditModel::Previous(int position) const {
         return position - 1;
     }
     while (position > 0 && !IsBreakAt(position) && !IsBreakAt(position - 1) &&
-           Width(m_text[static_cast<std::size_t>(position)]) == 0) {
+           !IsClusterBoundary(m_text, static_cast<std::size_t>(position))) {
         --position;
     }
     return position;

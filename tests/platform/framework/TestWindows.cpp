@@ -133,6 +133,9 @@ bool TestList::HandleMouse(const afx::MouseInput& input) {
         case Kind::WheelDown:
             events.push_back("wheel down");
             break;
+        case Kind::ScrollTo:
+            events.push_back("scroll to " + std::to_string(input.row));
+            break;
     }
     return true;
 }

@@ -274,8 +274,10 @@ void Session::Finish() {
     boost::system::error_code ignored;
     m_pipe.close(ignored);
     if (std::shared_ptr<Peer> peer = std::move(m_peer)) {
-        // The page says why when it was the idle time.
-        peer->Send(m_idleEnded ? R"({"t":"ended","idle":1})" : R"({"t":"ended"})");
+        // The page says why: the idle time, the server ending it, or the program closed.
+        peer->Send(m_idleEnded ? R"({"t":"ended","idle":1,"why":"idle"})"
+                   : m_ending  ? R"({"t":"ended","why":"stopped"})"
+                               : R"({"t":"ended","why":"closed"})");
         peer->Close(1000, "the session ended");
     }
     // After this the server forgets the session; the child is reaped by the server.

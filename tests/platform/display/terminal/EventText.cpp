@@ -83,6 +83,8 @@ std::string Describe(const InputEvent& e) {
             return "FocusOut";
         case Type::Hangup:
             return "Hangup";
+        case Type::ScrollTo:  // only a browser sends one
+            return "ScrollTo " + std::to_string(e.from) + " " + At(e);
         case Type::Replace:  // only a browser sends one
             return "Replace " + std::to_string(e.from) + "," + std::to_string(e.to);
         case Type::Paste: {

@@ -318,14 +318,19 @@ class Page:
         self.wait(lambda: self.find('[role="tab"][aria-selected="true"]', name), name + " chosen")
 
     def edit(self, label):
-        """The text box the page labels with `label`."""
+        """The text box the page names `label` (all its labels, as a screen reader reads)."""
         def labelled():
             for el in self.d.find_elements(By.CSS_SELECTOR, '[role="tabpanel"] input, [role="tabpanel"] textarea'):
-                ref = el.get_attribute("aria-labelledby")
-                if ref and self.d.find_element(By.ID, ref).text == label:
+                refs = (el.get_attribute("aria-labelledby") or "").split()
+                if refs and " ".join(self.d.find_element(By.ID, r).text for r in refs) == label:
                     return el
             return None
         return self.wait(labelled, "a text box labelled " + label)
+
+    def ended(self, why):
+        """Whether the card that says the session ended is shown, saying `why`."""
+        card = self.d.find_element(By.ID, "card")
+        return card.is_displayed() and why in card.text and "Start again" in card.text
 
     def type_into(self, label, text):
         """The soft-keyboard road: tap the field, then type into the focused input."""
@@ -432,7 +437,7 @@ class BrowserTest(unittest.TestCase):
         # Add through the soft keyboard: an apostrophe and a non-Latin title.
         page.tab("Add Movie")
         page.type_into("Title:", TITLE)
-        page.type_into("Length", "1")
+        page.type_into("Length hr.", "1")
         page.type_into("User Rating:", "7")
         page.type_into("Description:", "Ein Sommer")
         page.shot("add-movie")
@@ -469,7 +474,7 @@ class BrowserTest(unittest.TestCase):
 
         # A bad entry: the validation message, dismissed by a tap.
         page.tab("Add Movie")
-        page.type_into("Length", "13")
+        page.type_into("Length hr.", "13")
         page.tap(page.element('[role="tabpanel"] button', "Add Movie"))
         box = page.element('[role="alertdialog"]')
         page.shot("validation-message")
@@ -480,8 +485,8 @@ class BrowserTest(unittest.TestCase):
 
         # Closing the sheet ends the session through its teardown.
         page.tap(page.element('button[aria-label="Close"]'))
-        page.wait(lambda: "session has ended" in page.d.find_element(By.ID, "status").text,
-                  "the page told the session ended")
+        page.wait(lambda: page.ended("The session was closed."), "the page told the session ended")
+        page.shot("ended")
         self.assertEqual(server.stop(), 0)
         self.assertNotIn(server.token, server.log())
 
@@ -526,7 +531,7 @@ class BrowserTest(unittest.TestCase):
         page.wait(lambda: page.row("Beta"), "the server's table listed")
         page.tab("Add Movie")
         page.type_into("Title:", TITLE)
-        page.type_into("Length", "1")
+        page.type_into("Length hr.", "1")
         page.tap(page.element('[role="tabpanel"] button', "Add Movie"))
         page.wait(lambda: TITLE in server.titles(), "the movie in the server's table")
         self.assertEqual(server.titles().count(TITLE), 1)
@@ -603,10 +608,10 @@ class BrowserTest(unittest.TestCase):
             self.assertEqual(page.d.find_element(By.ID, "status").text, "")
         # Without input it ends, through the program's teardown, and the page says so.
         session = self.session_id(page)
-        page.wait(lambda: "ended after a long time without input" in
-                  page.d.find_element(By.ID, "status").text, "the page told the idle session ended")
+        page.wait(lambda: page.ended("ended after a long time without input"),
+                  "the page told the idle session ended")
         self.assertTrue(page.d.execute_script(
-            "return document.getElementById('status').getBoundingClientRect().bottom <= innerHeight"),
+            "return document.getElementById('card').getBoundingClientRect().bottom <= innerHeight"),
             "the message is in view, not below where the sheet was")
         page.shot("idle-ended")
         self.assertIn("session %s: ending: idle for too long" % session, server.log())
@@ -677,16 +682,16 @@ class BrowserTest(unittest.TestCase):
         self.assertTrue(page.find('[role="columnheader"]', "Title"))
         tree = page.accessible()
         for node in (("tablist", ""), ("tab", "Overview"), ("tab", "Add Movie"),
-                     ("tabpanel", "Overview"), ("grid", ""), ("columnheader", "Title"),
+                     ("tabpanel", "Overview"), ("grid", "Overview"), ("columnheader", "Title"),
                      ("gridcell", "Gamma"), ("button", "Close")):
             self.assertIn(node, tree)
         page.tab("Add Movie")
         page.wait(lambda: ("textbox", "Title:") in page.accessible(), "the title box named")
         tree = page.accessible()
-        for node in (("textbox", "Description:"), ("textbox", "User Rating:"),
+        for node in (("textbox", "Description:"), ("spinbutton", "User Rating:"),
                      ("button", "Add Movie"), ("button", "Up"), ("tabpanel", "Add Movie")):
             self.assertIn(node, tree)
-        for label in ("Title:", "Length", "User Rating:", "Description:"):
+        for label in ("Title:", "Length hr.", "min.", "User Rating:", "Description:"):
             page.edit(label)
         heights = page.d.execute_script(
             "return [...document.querySelectorAll('[role=tabpanel] input, [role=tabpanel] button')]"
@@ -714,7 +719,7 @@ class BrowserTest(unittest.TestCase):
             # Kill the first page's program: the second goes on working.
             first_pid = self.session_pid(server, first)
             os.kill(first_pid, 9)
-            first.wait(lambda: "session has ended" in first.d.find_element(By.ID, "status").text,
+            first.wait(lambda: first.ended("The session was closed."),
                        "the first page told its session ended")
             second.type_into("Title:", "Still here")
             second.tap(second.element('[role="tabpanel"] button', "Add Movie"))

@@ -36,6 +36,7 @@ TEST(BrowserMessage, DecodesWhatThePageSends) {
         {R"({"t":"focus","in":false})", InputEvent::Type::FocusOut, Key::None, 0, 0},
         {R"({"t":"paste","s":"a\nb"})", InputEvent::Type::Paste, Key::None, 0, 0},
         {R"({"t":"replace","a":2,"b":5,"s":"😀"})", InputEvent::Type::Replace, Key::None, 0, 0},
+        {R"({"t":"scroll","x":84,"y":32,"top":1990})", InputEvent::Type::ScrollTo, Key::None, 0, 0},
     };
     for (const Case& c : cases) {
         const display::web::Decoded decoded = DecodeBrowserMessage(c.message);
@@ -56,6 +57,9 @@ TEST(BrowserMessage, DecodesWhatThePageSends) {
     EXPECT_EQ(replace.events.front().from, 2);
     EXPECT_EQ(replace.events.front().to, 5);
     EXPECT_EQ(replace.events.front().text, U"😀");
+    const auto scroll = DecodeBrowserMessage(R"({"t":"scroll","x":84,"y":32,"top":1990})");
+    EXPECT_EQ(scroll.events.front().from, 1990);
+    EXPECT_TRUE(scroll.events.front().units);
     const auto deleted = DecodeBrowserMessage(R"({"t":"replace","a":0,"b":4,"s":""})");
     ASSERT_FALSE(deleted.Refused()) << deleted.error;
     EXPECT_TRUE(deleted.events.front().text.empty());
@@ -93,6 +97,11 @@ TEST(BrowserMessage, RefusesWhatNoPageOfOursSends) {
         R"({"t":"replace","a":0,"b":1})",
         R"({"t":"replace","a":0,"b":1.5,"s":"x"})",
         "{\"t\":\"replace\",\"a\":0,\"b\":1,\"s\":\"\xff\"}",
+        R"({"t":"scroll","x":1,"y":2})",
+        R"({"t":"scroll","x":1,"y":2,"top":-1})",
+        R"({"t":"scroll","x":1,"y":2,"top":"9"})",
+        R"({"t":"key","k":"ab","m":0})",
+        "{\"t\":\"key\",\"k\":\"\xc3\",\"m\":0}",
     };
     for (const char* message : refused)
         EXPECT_TRUE(DecodeBrowserMessage(message).Refused()) << message;
@@ -144,6 +153,9 @@ TEST(SceneEncoder, SendsOnlyWhatChanged) {
     const std::string typed = encoder.Next(scene);
     EXPECT_NE(typed.find("\"tx\":\"é\""), std::string::npos) << typed;
     EXPECT_EQ(typed.find("kept"), std::string::npos) << typed;
+    // A node the page has goes as what changed: its id and kind, never its rectangle again.
+    EXPECT_EQ(typed.find("\"r\":"), std::string::npos) << typed;
+    EXPECT_NE(typed.find("\"k\":\"edit\""), std::string::npos) << typed;
     EXPECT_EQ(typed.find("order"), std::string::npos) << typed;
     EXPECT_LT(typed.size(), 200u);
 
@@ -153,11 +165,18 @@ TEST(SceneEncoder, SendsOnlyWhatChanged) {
     const std::string wide = encoder.Next(scene);
     EXPECT_NE(wide.find("\"a\":2,\"c\":2"), std::string::npos) << wide;
 
+    // A key that is gone is said to be gone.
+    scene.nodes[0].text.clear();
+    scene.nodes[0].caret = scene.nodes[0].anchor = 0;
+    const std::string emptied = encoder.Next(scene);
+    EXPECT_NE(emptied.find("\"tx\":null"), std::string::npos) << emptied;
+
     scene.nodes.pop_back();
     EXPECT_NE(encoder.Next(scene).find("\"del\":[2]"), std::string::npos);
     const std::string full = encoder.Full();
     EXPECT_NE(full.find("\"full\":1"), std::string::npos);
     EXPECT_NE(full.find("\"id\":1"), std::string::npos);
+    EXPECT_NE(full.find("\"r\":"), std::string::npos) << full;  // whole nodes
 }
 
 TEST(Channel, PacketsSurviveAnySplitAndOversizeBreaksTheReader) {

@@ -136,6 +136,25 @@ const EditCase kEditCases[] = {
          e.Backspace();
      },
      L"a", 1, 1},
+    // A user-perceived character goes whole: flags pair off, a ZWJ family, a skin tone.
+    {"backspace removes a whole flag", kSingle, L"x\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+     [](EditModel& e) {
+         e.MoveCaret(CaretMove::TextEnd, false);
+         e.Backspace();
+     },
+     L"x\U0001F1EB\U0001F1F7", 3, 3},
+    {"backspace removes a whole family", kSingle,
+     L"ab\U0001F468\u200D\U0001F469\u200D\U0001F467\u200D\U0001F466",
+     [](EditModel& e) {
+         e.MoveCaret(CaretMove::TextEnd, false);
+         e.Backspace();
+     },
+     L"ab", 2, 2},
+    {"delete removes a thumb with its skin tone", kSingle, L"\U0001F44D\U0001F3FDz",
+     [](EditModel& e) { e.DeleteForward(); }, L"z", 0, 0},
+    {"right steps over a flag", kSingle, L"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA",
+     [](EditModel& e) { e.MoveCaret(CaretMove::Right, false); },
+     L"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA", 2, 2},
     {"word right and left", kSingle, L"one two  three",
      [](EditModel& e) {
          e.MoveCaret(CaretMove::WordRight, false);

@@ -269,6 +269,41 @@ TEST(ListCtrl, TheWheelScrollsWithoutChangingTheSelection) {
     EXPECT_TRUE(dialog.log.empty());
 }
 
+TEST(ListCtrl, AScrollOfThePageMovesTheTopRowAndSelectsNothing) {
+    ScriptDriver driver;
+    ListDialog dialog(Rows(200));
+    driver.TapRow(IDC_LIST, 1).Check([&] { dialog.log.clear(); });
+    driver.Check([&] {
+        const afx::Rect rect = ListRect();
+        driver.ScrollTo(rect.x + 2, rect.y + 2, 120).Check([&] {
+            EXPECT_EQ(List().GetTopIndex(), 120);
+            EXPECT_EQ(List().GetSelectionMark(), 1);
+            // A display that scrolls by itself gets the rows around the view as well,
+            // in whole pages, never the whole list.
+            display::SceneNode node;
+            List().Describe(node);
+            const int page = List().GetCountPerPage();
+            EXPECT_EQ(node.top, 120);
+            EXPECT_EQ(node.pageRows, page);
+            EXPECT_EQ(node.firstRow % page, 0);
+            EXPECT_LE(node.firstRow, 120 - page);
+            EXPECT_GE(node.firstRow + static_cast<int>(node.rows.size()), 120 + 2 * page);
+            EXPECT_LT(node.rows.size(), 200u);
+            ASSERT_EQ(node.rows.size(), node.flags.size());
+            EXPECT_EQ(node.rows.front().front(), L"Movie " + std::to_wstring(node.firstRow));
+        });
+        // Past the end it stops where the last row is in view.
+        driver.ScrollTo(rect.x + 2, rect.y + 2, 10'000).Check([&] {
+            EXPECT_EQ(List().GetTopIndex(), 200 - List().GetCountPerPage());
+            display::SceneNode node;
+            List().Describe(node);
+            EXPECT_EQ(node.firstRow + static_cast<int>(node.rows.size()), 200);
+        });
+    });
+    dialog.DoModal();
+    EXPECT_TRUE(dialog.log.empty());
+}
+
 TEST(ListCtrl, AMillionRows) {
     ScriptDriver driver;
     ListDialog dialog(Rows(1'000'000));

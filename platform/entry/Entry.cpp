@@ -23,7 +23,7 @@
 #include "platform/display/terminal/Signals.h"
 #include "platform/display/terminal/TerminalDisplay.h"
 #include "platform/display/terminal/TerminalType.h"
-#include "platform/display/web/WebDisplay.h"
+#include "platform/display/web/MakeWebDisplay.h"
 #include "platform/entry/Commands.h"
 #include "platform/entry/HelpText.h"
 #include "platform/framework/ModalLoop.h"

@@ -8,6 +8,7 @@
 
 #include "platform/display/Display.h"
 #include "platform/display/web/Channel.h"
+#include "platform/display/web/MakeWebDisplay.h"
 #include "platform/display/web/SceneEncoder.h"
 
 namespace display::web {
@@ -40,8 +41,5 @@ class WebDisplay : public Display {
     std::deque<InputEvent> m_pending;
     bool m_gone = false;
 };
-
-// The display factory's choice for a session started by the server with its pipe.
-std::unique_ptr<Display> MakeWebDisplay(int fd);
 
 }  // namespace display::web

@@ -161,8 +161,13 @@ class Page:
                 text = payload.decode("utf-8", "replace")
                 message = json.loads(text)
                 if message.get("t") == "scene":
-                    for node in message.get("set", []):
-                        self.nodes[node["id"]] = node
+                    if message.get("full"):
+                        self.nodes.clear()
+                    # A node the page has comes as what changed of it (null: the key is gone).
+                    for patch in message.get("set", []):
+                        old = self.nodes.get(patch["id"])
+                        node = {**old, **patch} if old and old.get("k") == patch.get("k") else patch
+                        self.nodes[patch["id"]] = {k: v for k, v in node.items() if v is not None}
                     for gone in message.get("del", []):
                         self.nodes.pop(gone, None)
                 return text

@@ -274,6 +274,22 @@ class ProxyTest(unittest.TestCase):
                                  status)
         self.assertIn("a socket from a foreign origin was refused", self.server.log())
 
+    def test_pairing_page_and_code(self):
+        # A phone not paired gets the pairing page through the proxy; its form and styles
+        # are beside it, and the code typed there pairs it with the Secure cookie.
+        response, body = get(tls_connection(self.nginx.port), BASE)
+        self.assertEqual(response.status, 403)
+        for relative in ('action="pair"', 'href="app.css"', 'href="pairing.css"'):
+            self.assertIn(relative, body)
+        self.assertEqual(get(tls_connection(self.nginx.port), BASE + "pairing.css")[0].status, 200)
+        code = next(re.search(r"Pairing code .*: (\d{3}) (\d{3})", line)
+                    for line in self.server.proc.stdout if "Pairing code" in line)
+        response, _ = get(tls_connection(self.nginx.port),
+                          BASE + "pair?code=%s+%s" % (code.group(1), code.group(2)))
+        self.assertEqual((response.status, response.getheader("Location")), (303, BASE))
+        self.assertTrue(response.getheader("Set-Cookie").startswith("__Host-quendrix-"))
+        self.assertIn("; Secure", response.getheader("Set-Cookie"))
+
     def server_connection(self):
         return http.client.HTTPConnection("127.0.0.1", self.server.port, timeout=bt.WAIT)
 

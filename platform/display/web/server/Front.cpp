@@ -111,9 +111,9 @@ FoundFront FindFront(const Request& request, bool tls, bool behindProxy,
     if (!behindProxy || !forwards)
         return {Front{tls, std::string(ownHost)}, {}, false};
     if (!IsLoopback(peer))
+        // One kind of refusal whatever the peer, so that the log's count holds it.
         return {std::nullopt,
-                "a request with forwarded headers from " + peer.to_string() +
-                    ", which is not the proxy, was refused",
+                "a request with forwarded headers from a peer that is not the proxy was refused",
                 true};
     // The X-Forwarded pair first: it is what nginx and Caddy set, while a Forwarded header
     // may be the browser's own, passed on.

@@ -322,7 +322,7 @@ class ProxyTest(unittest.TestCase):
         self.assertNotIn("Secure", seen["elsewhere_plain"][1])
         self.assertEqual(seen["loopback"][0], 303)
         self.assertIn("Secure", seen["loopback"][1])
-        self.assertIn("from 192.0.2.1, which is not the proxy, was refused", seen["log"])
+        self.assertIn("forwarded headers from a peer that is not the proxy was refused", seen["log"])
 
 
 def elsewhere(binary):

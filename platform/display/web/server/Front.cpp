@@ -115,10 +115,10 @@ FoundFront FindFront(const Request& request, bool tls, bool behindProxy,
         return {std::nullopt,
                 "a request with forwarded headers from a peer that is not the proxy was refused",
                 true};
-    // The X-Forwarded pair first: it is what nginx and Caddy set, while a Forwarded header
-    // may be the browser's own, passed on.
+    // Either of the X-Forwarded pair puts Forwarded aside: the pair is what nginx and Caddy
+    // set, while a Forwarded header beside it may be the browser's own, passed on.
     std::string proto, host;
-    if (!forwarded.empty())
+    if (xProto.empty() && xHost.empty())
         ReadForwarded(forwarded, proto, host);
     if (!xProto.empty())
         proto = std::string(LastValue(xProto));

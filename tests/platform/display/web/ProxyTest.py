@@ -81,7 +81,7 @@ def free_port():
 
 
 def die_with_parent():
-    # nginx is a child of this test: it goes when the test goes, however the test ends.
+    # nginx and the server are children of this test: they go when it goes, however it ends.
     ctypes.CDLL("libc.so.6", use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
 
 
@@ -91,7 +91,8 @@ class Proxied(bt.Server):
     def start(self):
         self.proc = subprocess.Popen([bt.BINARY, "--web=127.0.0.1:0", "--behind-proxy",
                                       *self.extra], env=self.env, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, text=True)
+                                     stderr=subprocess.PIPE, text=True,
+                                     preexec_fn=die_with_parent)
         for line in self.proc.stdout:
             found = re.search(r"(http://([0-9.]+):(\d+))(/[^?\s]*)\?t=([0-9a-f]{32})", line)
             if found:
@@ -113,9 +114,9 @@ class Nginx:
                                       key=bt.TLS["key"], snippet=README_SNIPPET.format(),
                                       location=README_LOCATION.format(backend=backend)))
         self.proc = subprocess.Popen(
-            [os.environ.get("QUENDRIX_NGINX", "nginx"), "-e", os.path.join(self.dir, "error.log"), "-p", self.dir, "-c", conf,
-             "-g", "daemon off;"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
-            preexec_fn=die_with_parent)
+            [os.environ.get("QUENDRIX_NGINX", "nginx"), "-e", os.path.join(self.dir, "error.log"),
+             "-p", self.dir, "-c", conf, "-g", "daemon off;"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, preexec_fn=die_with_parent)
         self.base = "https://127.0.0.1:%d" % self.port
         self.wait_listening()
 

@@ -6,6 +6,7 @@ std::string HelpText() {
     return R"(Usage: quendrix [--help | --version]
   or:  quendrix import|export|copy [OPTION]... [FILE]
   or:  quendrix --web[=ADDR:PORT] [--tls-cert=FILE --tls-key=FILE] [--max-sessions=N]
+                      [--behind-proxy [--base-path=PATH]]
                       [--reattach-time=SECONDS] [--idle-time=SECONDS]
   or:  quendrix --web-devices | --web-revoke=ID
 
@@ -32,6 +33,13 @@ SIGTERM or SIGHUP ends every session and then the server. Without TLS on a
 network address, everything crosses the network in clear (the server warns).
   --tls-cert=FILE, --tls-key=FILE   serve over HTTPS with this PEM certificate
                                     chain and key
+  --behind-proxy                    behind a reverse proxy with TLS on this
+                                    machine (nginx, Caddy): served under
+                                    /quendrix/, the scheme and host taken from
+                                    its X-Forwarded-Proto and X-Forwarded-Host
+                                    (or Forwarded) headers, which are believed
+                                    only from a loopback peer
+  --base-path=PATH                  that path instead of /quendrix/
   --max-sessions=N                  sessions at once (default 16); the next
                                     visitor is told the server is busy
   --reattach-time=SECONDS           how long a session waits for its page to

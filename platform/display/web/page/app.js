@@ -907,9 +907,11 @@ function connect() {
   retryTimer = 0;
   if (ended || (ws && ws.readyState <= WebSocket.OPEN)) return;
   const session = sessionStorage.getItem('quendrix-session');
-  const url = (location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws' +
-    (session ? '?s=' + encodeURIComponent(session) : '');
-  const socket = new WebSocket(url);
+  // Beside the page, wherever it is served (under a proxy's base path too).
+  const url = new URL('ws', location.href);
+  url.protocol = location.protocol === 'https:' ? 'wss:' : 'ws:';
+  url.search = session ? '?s=' + encodeURIComponent(session) : '';
+  const socket = new WebSocket(url.href);
   ws = socket;
   socket.onopen = () => { attempt = 0; retryUntil = 0; };
   socket.onmessage = (e) => {
@@ -1029,6 +1031,6 @@ document.addEventListener('visibilitychange', retryNow);
 // Offline is said at once; the socket may take long to notice a network that went away.
 window.addEventListener('offline', () => { if (ws) ws.close(); showOffline(); });
 if ('serviceWorker' in navigator) {
-  navigator.serviceWorker.register('/sw.js').catch(() => { /* the page works without it */ });
+  navigator.serviceWorker.register('sw.js').catch(() => { /* the page works without it */ });
 }
 connect();

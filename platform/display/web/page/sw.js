@@ -5,7 +5,9 @@
 'use strict';
 
 const CACHE = 'quendrix-card';
-const KEPT = ['/app.css', '/quendrix-192.png'];
+// The page's files sit beside the worker, at the root or under a proxy's base path.
+const BASE = new URL('./', self.location.href).pathname;
+const KEPT = ['app.css', 'quendrix-192.png'].map((name) => BASE + name);
 const WAIT_MS = 900;
 
 self.addEventListener('install', (event) => {
@@ -21,13 +23,13 @@ self.addEventListener('activate', (event) => {
 function card() {
   const body = `<!DOCTYPE html><html lang="en"><head><meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
-<title>Quendrix cannot be reached</title><link rel="stylesheet" href="/app.css"></head>
+<title>Quendrix cannot be reached</title><link rel="stylesheet" href="${BASE}app.css"></head>
 <body><div id="card" class="q-card" role="alertdialog" aria-labelledby="card-title">
-<img src="/quendrix-192.png" alt="" width="64" height="64">
+<img src="${BASE}quendrix-192.png" alt="" width="64" height="64">
 <h2 id="card-title">Quendrix cannot be reached</h2>
 <p>The server that serves this page does not answer. It may be stopped, or this phone may
 be off its network.</p>
-<a class="q-start" href="/">Start again</a></div></body></html>`;
+<a class="q-start" href="${BASE}">Start again</a></div></body></html>`;
   return new Response(body, {
     status: 503,
     headers: {

@@ -75,8 +75,10 @@ std::string CookieName(std::string_view what, unsigned short port, bool tls) {
     return std::string(tls ? "__Host-" : "") + std::string(what) + "-" + std::to_string(port);
 }
 
-std::string SetCookie(std::string_view name, std::string_view value, bool secure) {
-    return std::string(name) + "=" + std::string(value) + "; Path=/; HttpOnly; SameSite=Strict" +
+std::string SetCookie(std::string_view name, std::string_view value, bool secure,
+                      std::string_view path) {
+    return std::string(name) + "=" + std::string(value) +
+           "; Path=" + std::string(secure ? "/" : path) + "; HttpOnly; SameSite=Strict" +
            (secure ? "; Secure" : "");
 }
 

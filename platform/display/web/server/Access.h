@@ -23,8 +23,12 @@ std::string CookieValue(std::string_view header, std::string_view name);
 // The name of one of the server's cookies: with the port, as browsers send a host's cookies
 // to all its ports, and under TLS with the prefix that keeps them to this host and HTTPS.
 std::string CookieName(std::string_view what, unsigned short port, bool tls);
-std::string SetCookie(std::string_view name, std::string_view value, bool secure);
-// Whether the Origin header names the server the request came to (its Host).
+// `path`: where the page is served; a secure cookie, named with the __Host- prefix, is
+// for the whole host, as the prefix demands.
+std::string SetCookie(std::string_view name, std::string_view value, bool secure,
+                      std::string_view path);
+// Whether the Origin header names the server the request came to (its Host, or the
+// proxy's).
 bool SameOrigin(std::string_view origin, std::string_view host, bool tls);
 
 }  // namespace web

@@ -51,7 +51,11 @@ int main(int argc, char** argv) {
     }
     return web::RunServer(options, token, [&](const std::string& url) {
         std::cout << "Quendrix is served at\n\n  " << url << "\n\n";
-        if (::isatty(STDOUT_FILENO)) {
+        if (options.behindProxy) {
+            // The proxy's own address is what a phone can reach; this one is not.
+            std::cout << "Behind the proxy, open " << options.basePath
+                      << " with the same ?t= on the proxy's https:// address.\n";
+        } else if (::isatty(STDOUT_FILENO)) {
             std::cout << "Open it on a phone on the same network, or point its camera here:\n\n"
                       << web::QrCodeText(url) << "\n";
         }

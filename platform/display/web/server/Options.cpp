@@ -47,12 +47,34 @@ bool ParseAddress(std::string_view text, Options& options) {
     return port.empty() || ParseNumber(port, options.port, 0, 65535);
 }
 
+// A path of plain segments: it goes into cookies, redirects and pages as it is.
+bool GoodBasePath(std::string_view path) {
+    if (!path.starts_with('/') || path.find("//") != std::string_view::npos)
+        return false;
+    for (const char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '/' || c == '.';
+        if (!plain)
+            return false;
+    }
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        rest.remove_prefix(1);
+        const std::string_view segment = rest.substr(0, rest.find('/'));
+        if (segment == "." || segment == "..")
+            return false;
+        rest.remove_prefix(segment.size());
+    }
+    return true;
+}
+
 }  // namespace
 
 ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     constexpr std::string_view kRevoke = "--web-revoke=";
     Options options;
     bool web = false;
+    std::optional<std::string> basePath;
     for (const std::string& arg : args) {
         const std::string_view a = arg;
         auto value = [&](std::string_view name) -> std::optional<std::string_view> {
@@ -85,6 +107,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             options.tlsCert = std::string(*cert);
         } else if (auto key = value("--tls-key")) {
             options.tlsKey = std::string(*key);
+        } else if (a == "--behind-proxy") {
+            options.behindProxy = true;
+        } else if (auto base = value("--base-path")) {
+            basePath = std::string(*base);
+            if (!basePath->ends_with('/'))
+                basePath->push_back('/');
+            if (base->empty() || !GoodBasePath(*basePath))
+                return {std::nullopt, "bad path '" + std::string(*base) +
+                                          "' for --base-path (expected /NAME/, of letters, "
+                                          "digits, '-', '_' and '.')"};
         } else if (auto max = value("--max-sessions")) {
             if (!ParseNumber(*max, options.maxSessions, 1, 1024))
                 return {std::nullopt, "bad number for --max-sessions (1 to 1024)"};
@@ -105,6 +137,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         return {std::nullopt, "the web server starts only with --web"};
     if (options.tlsCert.empty() != options.tlsKey.empty())
         return {std::nullopt, "--tls-cert and --tls-key go together"};
+    if (basePath && !options.behindProxy)
+        return {std::nullopt, "--base-path goes with --behind-proxy"};
+    if (options.behindProxy)
+        options.basePath = basePath.value_or("/quendrix/");
     return {options, {}};
 }
 

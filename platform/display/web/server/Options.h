@@ -1,7 +1,8 @@
 #pragma once
 // The web server's command line: quendrix --web[=ADDR:PORT] [--tls-cert=FILE
-// --tls-key=FILE] [--max-sessions=N] [--reattach-time=SECONDS] [--idle-time=SECONDS],
-// passed on by the program with its own path; or quendrix --web-devices, quendrix
+// --tls-key=FILE] [--behind-proxy [--base-path=PATH]] [--max-sessions=N]
+// [--reattach-time=SECONDS] [--idle-time=SECONDS], passed on by the program with its own path; or
+// quendrix --web-devices, quendrix
 // --web-revoke=ID for the paired devices.
 
 #include <chrono>
@@ -23,6 +24,10 @@ struct Options {
     unsigned short port = 8080;
     std::string tlsCert;
     std::string tlsKey;
+    // Behind a reverse proxy on this machine: served under `basePath` ("/quendrix/"), the
+    // scheme and host the browser sees taken from the proxy's forwarded headers.
+    bool behindProxy = false;
+    std::string basePath = "/";
     int maxSessions = 16;
     SessionLimits limits;
     bool listDevices = false;

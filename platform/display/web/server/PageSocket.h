@@ -38,7 +38,7 @@ class PageSocket : public Peer, public std::enable_shared_from_this<PageSocket<S
           m_fresh(fresh),
           m_timer(m_ws.get_executor()) {}
 
-    void Start(Request request);
+    void Start(Request request, std::string cookie);
 
     void Send(std::string text) override;
 

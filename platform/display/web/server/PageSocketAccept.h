@@ -6,7 +6,7 @@
 namespace web {
 
 template <typename Stream>
-void PageSocket<Stream>::Start(Request request) {
+void PageSocket<Stream>::Start(Request request, std::string cookie) {
     namespace websocket = boost::beast::websocket;
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(10);
@@ -19,7 +19,7 @@ void PageSocket<Stream>::Start(Request request) {
     // it names the session, so that a reload of this page is let in while the server
     // is full.
     m_ws.set_option(websocket::stream_base::decorator(
-        [cookie = SessionCookie(m_server, m_session->Id())](websocket::response_type& r) {
+        [cookie = std::move(cookie)](websocket::response_type& r) {
             r.set(boost::beast::http::field::server, "");
             r.set(boost::beast::http::field::set_cookie, cookie);
         }));

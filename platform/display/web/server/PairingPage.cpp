@@ -29,15 +29,15 @@ std::string PairingPage(PairingState state) {
     std::string page =
         "<!DOCTYPE html><html lang=\"en\"><head><meta charset=\"utf-8\"><meta "
         "name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>Quendrix: "
-        "pair this device</title><link rel=\"stylesheet\" href=\"/app.css\"><link "
-        "rel=\"stylesheet\" href=\"/pairing.css\"></head><body class=\"notice\"><h1>Pair this "
+        "pair this device</title><link rel=\"stylesheet\" href=\"app.css\"><link "
+        "rel=\"stylesheet\" href=\"pairing.css\"></head><body class=\"notice\"><h1>Pair this "
         "device</h1><p>" +
         why +
         "</p><p>Open the address with the access token that the server printed when it "
         "started, or point the camera at its QR code.</p>";
     if (state != PairingState::CodesOff) {
         page +=
-            "<form class=\"pairing\" action=\"/pair\" method=\"get\"><p><label for=\"code\">Or "
+            "<form class=\"pairing\" action=\"pair\" method=\"get\"><p><label for=\"code\">Or "
             "type the "
             "pairing code the server shows:</label></p><p><input id=\"code\" name=\"code\" "
             "inputmode=\"numeric\" autocomplete=\"one-time-code\" enterkeyhint=\"go\" "

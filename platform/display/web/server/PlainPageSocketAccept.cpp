@@ -2,13 +2,13 @@
 
 namespace web {
 
-template void PageSocket<PlainStream>::Start(Request);
+template void PageSocket<PlainStream>::Start(Request, std::string);
 template void PageSocket<PlainStream>::OnAccept(boost::system::error_code);
 
 void StartPageSocket(Server& server, PlainStream stream, Request request,
-                     std::shared_ptr<Session> session, bool fresh) {
+                     std::shared_ptr<Session> session, bool fresh, std::string cookie) {
     std::make_shared<PageSocket<PlainStream>>(server, std::move(stream), std::move(session), fresh)
-        ->Start(std::move(request));
+        ->Start(std::move(request), std::move(cookie));
 }
 
 }  // namespace web

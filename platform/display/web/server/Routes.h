@@ -3,6 +3,7 @@
 // and its files to whoever shows the token, a socket to the server's own page, and a
 // plain refusal to everyone else.
 
+#include <boost/asio/ip/address.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -29,12 +30,15 @@ struct Answer {
     // For a socket: the session it goes to, and whether it was made for it.
     std::shared_ptr<Session> session;
     bool fresh = false;
+    std::string sessionCookie;  // set when the socket opens
 };
 
-// `plainOnTls`: the request came in clear to a server that speaks TLS.
-Answer Route(Server& server, const Request& request, bool plainOnTls);
+struct Arrival {
+    bool plainOnTls = false;  // in clear to a server that speaks TLS
+    boost::asio::ip::address peer;
+};
+
+Answer Route(Server& server, const Request& request, const Arrival& arrival);
 std::shared_ptr<Response> MakeResponse(const Server& server, const Request& request, Answer answer);
-// The cookie that names the session of a page, set when its socket opens.
-std::string SessionCookie(const Server& server, const std::string& id);
 
 }  // namespace web

@@ -159,16 +159,21 @@ bool Server::Listen() {
 std::string Server::Url() const {
     const tcp::endpoint local = m_acceptor.local_endpoint();
     return std::string(Tls() ? "https://" : "http://") + ReachableHost(local.address()) + ":" +
-           std::to_string(local.port()) + "/?t=" + m_token;
+           std::to_string(local.port()) + m_options.basePath + "?t=" + m_token;
 }
 
 void Server::WarnIfCleartext() {
     if (Tls() || m_acceptor.local_endpoint().address().is_loopback())
         return;
     const std::string warning =
-        "this server speaks plain HTTP on a network address: the access token, the cookie "
-        "and the whole catalogue cross the network in clear. Serve it with --tls-cert and "
-        "--tls-key (see 'quendrix --help').";
+        m_options.behindProxy
+            ? "this server speaks plain HTTP on a network address, and believes forwarded "
+              "headers only from a proxy on this machine: listen on a loopback address "
+              "(--web=127.0.0.1:PORT) and let the proxy alone speak to the network."
+            : "this server speaks plain HTTP on a network address: the access token, the "
+              "cookie and the whole catalogue cross the network in clear. Serve it with "
+              "--tls-cert and --tls-key, or behind a reverse proxy with TLS on this machine "
+              "(--behind-proxy; see 'quendrix --help').";
     std::cerr << "quendrix: warning: " << warning << "\n";
     Log("warning: " + warning);
 }
@@ -309,7 +314,8 @@ int Server::Run(const std::function<void(const std::string&)>& ready) {
     WaitChildren();
     Accept();
     Log(std::string("listening on ") + m_options.address + ":" + std::to_string(m_port) +
-        (Tls() ? " with TLS" : ""));
+        (Tls() ? " with TLS" : "") +
+        (m_options.behindProxy ? ", behind a proxy under " + m_options.basePath : ""));
     WarnIfCleartext();
     ready(Url());
     m_pairing.OfferCode();

@@ -25,10 +25,11 @@ void StartPlainConnection(Server& server, PlainStream stream, boost::beast::flat
 void StartTlsConnection(Server& server, PlainStream stream, boost::beast::flat_buffer buffer,
                         Admission::Ticket ticket);
 
-// The WebSocket of a page, after the request that asks for it was let through.
+// The WebSocket of a page, after the request that asks for it was let through; its answer
+// sets `cookie`, which names the session.
 void StartPageSocket(Server& server, PlainStream stream, Request request,
-                     std::shared_ptr<Session> session, bool fresh);
+                     std::shared_ptr<Session> session, bool fresh, std::string cookie);
 void StartPageSocket(Server& server, TlsStream stream, Request request,
-                     std::shared_ptr<Session> session, bool fresh);
+                     std::shared_ptr<Session> session, bool fresh, std::string cookie);
 
 }  // namespace web

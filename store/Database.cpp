@@ -296,14 +296,16 @@ bool CMovieDatabase::FlushMovies() {
         return true;
     const HRESULT hr = SendBatch();
     m_batch.clear();
-    ReportError(hr);
     return SUCCEEDED(hr);
 }
 
 // The values as AddMovie's statement gives them: the rating as its text %g, so a row
 // stores the same number whichever way it came. An engine without a bulk way gets the
-// rows one by one through AddMovie's own statement.
+// rows one by one through AddMovie's own statement. A failure is shown once, here or by
+// AddMovie.
 HRESULT CMovieDatabase::SendBatch() {
+    // As for AddMovie: rows listed before the batch would not show it.
+    CloseIfOpen();
     std::vector<VARIANT> values(m_batch.size() * 5);
     for (std::size_t row = 0; row < m_batch.size(); ++row) {
         const CMovieRecord& rec = m_batch[row];
@@ -331,8 +333,10 @@ HRESULT CMovieDatabase::SendBatch() {
     SysFreeString(bstrTable);
     for (VARIANT& value : values)
         VariantClear(&value);
-    if (hr != E_NOTIMPL)
+    if (hr != E_NOTIMPL) {
+        ReportError(hr);
         return hr;
+    }
     com::ClearErrorInfo();
     const std::vector<CMovieRecord> batch = std::move(m_batch);
     m_batch.clear();
@@ -460,7 +464,6 @@ HRESULT CMovieDatabase::CommitTrans() {
         const HRESULT hrBatch = SendBatch();
         m_batch.clear();
         if (FAILED(hrBatch)) {
-            ReportError(hrBatch);
             RollbackTrans();
             return hrBatch;
         }

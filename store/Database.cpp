@@ -1,6 +1,8 @@
 #include "store/Database.h"
 
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include "platform/com/ErrorInfo.h"
 #include "platform/diagnostics/Log.h"
@@ -21,6 +23,8 @@ const wchar_t kCreateTable[] =
     L"fRating float)";
 const wchar_t kSelectAll[] = L"SELECT * FROM Video";
 const DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
+// Rows of AddMovieInBatch per call of the connection: few enough to keep memory flat.
+constexpr std::size_t kBatchRows = 512;
 
 // A string literal cannot carry a NUL through the statement text: it would end the text
 // there and change what the statement means.
@@ -129,7 +133,7 @@ CMovieDatabase::~CMovieDatabase() {
 
 bool CMovieDatabase::Navigate(int nMode, int n) {
     if (nMode == NAV_OPEN) {
-        if (!HasInstances("Navigate"))
+        if (!HasInstances("Navigate") || !FlushMovies())
             return false;
 
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): VariantInit follows
@@ -248,7 +252,7 @@ bool CMovieDatabase::GetCurrentMovie(CMovieRecord& rec) {
 }
 
 bool CMovieDatabase::AddMovie(CMovieRecord rec) {
-    if (!HasInstances("AddMovie"))
+    if (!HasInstances("AddMovie") || !FlushMovies())
         return false;
 
     CloseIfOpen();
@@ -270,8 +274,83 @@ bool CMovieDatabase::AddMovie(CMovieRecord rec) {
     return SUCCEEDED(SendStatement(strStatement));
 }
 
+bool CMovieDatabase::AddMovieInBatch(const CMovieRecord& rec) {
+    if (!HasInstances("AddMovieInBatch"))
+        return false;
+    if (const std::string broken = store::BrokenRule(rec); !broken.empty()) {
+        diag::Write("store", "AddMovieInBatch: " + broken + "; not stored");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    if (HoldsNul(rec.m_strTitle) || HoldsNul(rec.m_strDesc)) {
+        diag::Write("store", "AddMovieInBatch: a title or description holding a NUL is not stored");
+        ReportError(E_INVALIDARG);
+        return false;
+    }
+    m_batch.push_back(rec);
+    return m_batch.size() < kBatchRows || FlushMovies();
+}
+
+bool CMovieDatabase::FlushMovies() {
+    if (m_batch.empty())
+        return true;
+    const HRESULT hr = SendBatch();
+    m_batch.clear();
+    return SUCCEEDED(hr);
+}
+
+// The values as AddMovie's statement gives them: the rating as its text %g, so a row
+// stores the same number whichever way it came. An engine without a bulk way gets the
+// rows one by one through AddMovie's own statement. A failure is shown once, here or by
+// AddMovie.
+HRESULT CMovieDatabase::SendBatch() {
+    // As for AddMovie: rows listed before the batch would not show it.
+    CloseIfOpen();
+    std::vector<VARIANT> values(m_batch.size() * 5);
+    for (std::size_t row = 0; row < m_batch.size(); ++row) {
+        const CMovieRecord& rec = m_batch[row];
+        VARIANT* cells = &values[row * 5];
+        cells[0].vt = VT_BSTR;
+        cells[0].bstrVal = SysAllocStringLen(rec.m_strTitle.View().data(),
+                                             static_cast<UINT>(rec.m_strTitle.View().size()));
+        cells[1].vt = VT_BSTR;
+        cells[1].bstrVal = SysAllocStringLen(rec.m_strDesc.View().data(),
+                                             static_cast<UINT>(rec.m_strDesc.View().size()));
+        cells[2].vt = VT_I4;
+        cells[2].lVal = rec.m_nHour;
+        cells[3].vt = VT_I4;
+        cells[3].lVal = rec.m_nMinute;
+        cells[4].vt = VT_R8;
+        CString strRating;
+        strRating.Format(L"%g", static_cast<double>(rec.m_fRating));
+        cells[4].dblVal = std::wcstod(strRating, nullptr);
+    }
+    BSTR bstrTable = SysAllocString(L"Video");
+    BSTR bstrColumns = SysAllocString(L"sTitle, sDesc, nHour, nMinute, fRating");
+    HRESULT hr = m_pConnection->AddRows(bstrTable, bstrColumns, values.data(),
+                                        static_cast<LONG>(m_batch.size()));
+    SysFreeString(bstrColumns);
+    SysFreeString(bstrTable);
+    for (VARIANT& value : values)
+        VariantClear(&value);
+    if (hr != E_NOTIMPL) {
+        ReportError(hr);
+        return hr;
+    }
+    com::ClearErrorInfo();
+    const std::vector<CMovieRecord> batch = std::move(m_batch);
+    m_batch.clear();
+    for (const CMovieRecord& rec : batch) {
+        if (!AddMovie(rec))
+            return E_FAIL;
+    }
+    return S_OK;
+}
+
 bool CMovieDatabase::UpdateMovie(const CMovieRecord& current, const CMovieRecord& changed) {
     if (!HasInstances("UpdateMovie"))
+        return false;
+    if (!FlushMovies())
         return false;
 
     CloseIfOpen();
@@ -380,6 +459,15 @@ HRESULT CMovieDatabase::BeginTrans() {
 HRESULT CMovieDatabase::CommitTrans() {
     if (!HasInstances("CommitTrans"))
         return E_POINTER;
+    // Nothing of a transaction whose last rows failed may land.
+    if (!m_batch.empty()) {
+        const HRESULT hrBatch = SendBatch();
+        m_batch.clear();
+        if (FAILED(hrBatch)) {
+            RollbackTrans();
+            return hrBatch;
+        }
+    }
     CloseIfOpen();
     HRESULT hr = m_pConnection->CommitTrans();
     if (FAILED(hr))
@@ -390,6 +478,7 @@ HRESULT CMovieDatabase::CommitTrans() {
 HRESULT CMovieDatabase::RollbackTrans() {
     if (!HasInstances("RollbackTrans"))
         return E_POINTER;
+    m_batch.clear();
     CloseIfOpen();
     HRESULT hr = m_pConnection->RollbackTrans();
     if (FAILED(hr))

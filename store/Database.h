@@ -1,6 +1,8 @@
 #pragma once
 // The movie store: the one connection and the one recordset every page works through.
 
+#include <vector>
+
 #include "platform/ado/Ado.h"
 #include "store/Record.h"
 #include "store/Settings.h"
@@ -29,6 +31,13 @@ class CMovieDatabase {
     // rules' reason in the diagnostics and E_INVALIDARG shown when changed breaks them).
     // For import and copy; no page uses it.
     bool UpdateMovie(const CMovieRecord& current, const CMovieRecord& changed);
+    // The bulk way of import and copy, inside BeginTrans: the movie gets AddMovie's checks
+    // and the Add Movie page's rules now and waits in a batch that goes to the table in one
+    // call of the connection when it is full, at FlushMovies, and before any other call that
+    // reads or changes the table (CommitTrans too). A failure of a batch is answered by the
+    // call that sent it. No page uses it.
+    bool AddMovieInBatch(const CMovieRecord& rec);
+    bool FlushMovies();
     // Deletes row nIndex alone (other rows of its title stay); with lpszTitle, only while
     // that row still holds the title the caller listed there.
     bool DeleteMovie(int nIndex, LPCWSTR lpszTitle = NULL);
@@ -62,6 +71,9 @@ class CMovieDatabase {
     HRESULT ReadValue(Fields* pFields, int nColumn, VARIANT* pValue);
     HRESULT SendStatement(const CString& strStatement);
 
+    HRESULT SendBatch();
+
+    std::vector<CMovieRecord> m_batch;
     Connection* m_pConnection;
     Recordset* m_pRecordset;
     VARIANT m_varConnection;

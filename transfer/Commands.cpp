@@ -135,6 +135,23 @@ bool IsProgramCommand(std::string_view name) {
     return name == "import" || name == "export" || name == "copy";
 }
 
+bool ProgramCommandOnlyReads(int argc, char** argv) {
+    using namespace transfer;
+    const std::string_view name = argv[1];
+    for (const Command& command : Commands()) {
+        if (command.name != name)
+            continue;
+        // The same parse as the run's own, so the two cannot disagree about --dry-run.
+        try {
+            const Options options = ParseOptions(argc, argv, 2, command.options);
+            return options.help || name == "export" || (name == "import" && options.Has("dry-run"));
+        } catch (const UsageError&) {
+            return false;
+        }
+    }
+    return false;
+}
+
 int RunProgramCommand(int argc, char** argv) {
     using namespace transfer;
     const std::string_view name = argv[1];

@@ -93,7 +93,7 @@ int Copy(const Options& options) {
                 }
                 continue;
             }
-            if (!targetDb.AddMovie(movie) || messages.Count() > 0)
+            if (!targetDb.AddMovieInBatch(movie) || messages.Count() > 0)
                 throw Refusal("row " + std::to_string(row) +
                               ": the target refused it: " + messages.Last());
             ++counts.added;

@@ -124,7 +124,7 @@ int Import(const Options& options) {
                 } else {
                     if (!dryRun) {
                         const int before = messages.Count();
-                        if (!theDatabase.AddMovie(row.movie) || messages.Count() != before)
+                        if (!theDatabase.AddMovieInBatch(row.movie) || messages.Count() != before)
                             throw refusedByCatalogue();
                     }
                     ++counts.added;

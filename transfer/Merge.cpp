@@ -7,21 +7,22 @@
 namespace transfer {
 namespace {
 // The title, then the year of the description or, without one, the description; UTF-8.
-std::string Key(const CMovieRecord& movie) {
+// Written into `key`, whose room serves every row.
+void MakeKey(const CMovieRecord& movie, std::string& key) {
     const std::wstring_view desc = movie.m_strDesc.View();
-    std::string key = text::ToUtf8(movie.m_strTitle.View());
+    key.clear();
+    text::AppendUtf8(key, movie.m_strTitle.View());
     key += '\0';
     const bool year = desc.size() >= 4 &&
                       desc.substr(0, 4).find_first_not_of(L"0123456789") == std::wstring::npos &&
                       (desc.size() == 4 || desc[4] == L'.');
     if (year) {
         key += 'y';
-        key += text::ToUtf8(desc.substr(0, 4));
+        text::AppendUtf8(key, desc.substr(0, 4));
     } else {
         key += 'd';
-        key += text::ToUtf8(desc);
+        text::AppendUtf8(key, desc);
     }
-    return key;
 }
 
 MergeIndex::Known Summarise(const CMovieRecord& movie, bool ours) {
@@ -61,18 +62,21 @@ bool MergeIndex::Load(CMovieDatabase& db) {
         CMovieRecord movie;
         if (!db.GetCurrentMovie(movie))
             return false;
-        m_known.try_emplace(Key(movie), Summarise(movie, false));
+        MakeKey(movie, m_key);
+        m_known.try_emplace(m_key, Summarise(movie, false));
     }
     return db.ReachedEnd();
 }
 
 MergeIndex::Known* MergeIndex::Find(const CMovieRecord& movie) {
-    const auto found = m_known.find(Key(movie));
+    MakeKey(movie, m_key);
+    const auto found = m_known.find(m_key);
     return found == m_known.end() ? nullptr : &found->second;
 }
 
 void MergeIndex::Remember(const CMovieRecord& movie, bool ours) {
-    m_known.insert_or_assign(Key(movie), Summarise(movie, ours));
+    MakeKey(movie, m_key);
+    m_known.insert_or_assign(m_key, Summarise(movie, ours));
 }
 
 CMovieRecord MergeIndex::Known::Movie(const CMovieRecord& row) const {

@@ -49,6 +49,7 @@ class MergeIndex {
 
   private:
     std::unordered_map<std::string, Known> m_known;
+    std::string m_key;  // the key of the row at hand
 };
 
 // `stored` with what `row` says of it: its rating unless it has none (0), its running time

@@ -49,6 +49,11 @@ struct Connection : IDispatch {
     virtual HRESULT BeginTrans(LONG* level) = 0;
     virtual HRESULT CommitTrans() = 0;
     virtual HRESULT RollbackTrans() = 0;
+    // Many rows at once, for work inside the transaction only (XACT_E_NOTRANSACTION
+    // otherwise): `columns` names the table's columns, comma-separated plain names, and
+    // `values` holds `rowCount` rows of one value per column (VT_BSTR, VT_I4, VT_R8,
+    // VT_NULL). E_NOTIMPL, with nothing written, where the engine has no bulk way.
+    virtual HRESULT AddRows(BSTR table, BSTR columns, const VARIANT* values, LONG rowCount) = 0;
 
   protected:
     ~Connection() = default;

@@ -1,7 +1,10 @@
 #include "platform/ado/ConnectionObject.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/ado/ConnectionString.h"
 #include "platform/ado/EngineChoice.h"
@@ -145,6 +148,55 @@ HRESULT ConnectionObject::EndTransaction(const char* call, bool commit) {
                                 "no transaction is open on this connection");
     m_inTransaction = false;
     const HRESULT hr = commit ? m_session->Commit() : m_session->Rollback();
+    return FAILED(hr) ? EngineFailure(call, hr) : S_OK;
+}
+
+namespace {
+// Names go into the statement as they stand, so only plain ones are taken.
+bool IsPlainName(std::wstring_view name) {
+    if (name.empty() || !(std::iswalpha(name.front()) || name.front() == L'_'))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](wchar_t c) { return c < 0x80 && (std::iswalnum(c) || c == L'_'); });
+}
+}  // namespace
+
+HRESULT ConnectionObject::AddRows(BSTR table, BSTR columns, const VARIANT* values, LONG rowCount) {
+    const char* call = "Connection.AddRows";
+    com::ClearErrorInfo();
+    if (!m_session) {
+        return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                                "operation is not allowed when the connection is closed");
+    }
+    if (!m_inTransaction)
+        return ComponentFailure(call, XACT_E_NOTRANSACTION,
+                                "rows are added in bulk only inside a transaction");
+    const std::wstring_view tableName = table != nullptr ? table : L"";
+    std::vector<std::wstring> names;
+    for (std::wstring_view rest = columns != nullptr ? columns : L"";;) {
+        const std::size_t comma = rest.find(L',');
+        std::wstring_view name = rest.substr(0, comma);
+        while (!name.empty() && name.front() == L' ')
+            name.remove_prefix(1);
+        while (!name.empty() && name.back() == L' ')
+            name.remove_suffix(1);
+        if (!IsPlainName(name))
+            return ComponentFailure(call, E_INVALIDARG, "a column name is not a plain name");
+        names.emplace_back(name);
+        if (comma == std::wstring_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (!IsPlainName(tableName))
+        return ComponentFailure(call, E_INVALIDARG, "the table name is not a plain name");
+    if (rowCount < 0 || (rowCount > 0 && values == nullptr))
+        return ComponentFailure(call, E_INVALIDARG, "no values for the rows");
+    if (rowCount == 0)
+        return S_OK;
+    const HRESULT hr = m_session->AddRows(std::wstring(tableName), names, values,
+                                          static_cast<std::size_t>(rowCount));
+    if (hr == E_NOTIMPL)
+        return hr;
     return FAILED(hr) ? EngineFailure(call, hr) : S_OK;
 }
 

@@ -23,6 +23,7 @@ class ConnectionObject final : public com::Object<::Connection> {
     HRESULT BeginTrans(LONG* level) override;
     HRESULT CommitTrans() override;
     HRESULT RollbackTrans() override;
+    HRESULT AddRows(BSTR table, BSTR columns, const VARIANT* values, LONG rowCount) override;
 
     // For recordsets: the open session, or null.
     Session* OpenSession() const { return m_session.get(); }

@@ -17,6 +17,7 @@
 
 #include "platform/ado/Ado.h"
 #include "platform/ado/kit/Cancel.h"
+#include "platform/ado/kit/CreateNothing.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/display/CurrentDisplay.h"
 #include "platform/display/Display.h"
@@ -185,6 +186,7 @@ void EarlyEntry(int argc, char** argv, char**) {
     if (argc > 1 && argv[1] != nullptr && entry::IsProgramCommand(argv[1])) {
         theCommand = true;
         SetCharacterType();
+        ado::SetCreateNothing(entry::ProgramCommandOnlyReads(argc, argv));
         ado::RegisterClasses();
         return;
     }

@@ -85,10 +85,19 @@ std::wstring FromUtf8(std::string_view text) {
 
 std::string ToUtf8(std::wstring_view text) {
     std::string out;
-    out.reserve(text.size());
-    for (wchar_t c : text)
-        Append(out, static_cast<char32_t>(c));
+    AppendUtf8(out, text);
     return out;
+}
+
+void AppendUtf8(std::string& out, std::wstring_view text) {
+    out.reserve(out.size() + text.size());
+    for (wchar_t c : text) {
+        // Most text is ASCII: a byte of its own, without Append's cases.
+        if (c >= 0 && c < 0x80)
+            out.push_back(static_cast<char>(c));
+        else
+            Append(out, static_cast<char32_t>(c));
+    }
 }
 
 char32_t Printable(char32_t c) {

@@ -14,6 +14,8 @@ std::wstring FromUtf8(std::string_view text);
 std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid = nullptr);
 // Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
+// The same, added to the end of `out` (a buffer used again keeps its room).
+void AppendUtf8(std::string& out, std::wstring_view text);
 // What stands for a character wherever text reaches a terminal or a log line (the screen,
 // standard error, the diagnostics log): a C0 control as its mark in the U+2400 block, DEL
 // as U+2421, a C1 control (U+0080 to U+009F, which terminals obey as escapes) as U+FFFD;

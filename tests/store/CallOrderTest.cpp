@@ -82,6 +82,19 @@ Action Add(CString title = L"T") {
     };
 }
 
+// Import's way: two movies in a batch inside the work, then the commit.
+Action BatchOfTwo() {
+    return [](CMovieDatabase& db) {
+        CMovieRecord rec;
+        rec.m_strTitle = L"T";
+        const bool begun = SUCCEEDED(db.BeginTrans());
+        const bool first = db.AddMovieInBatch(rec);
+        const bool second = db.AddMovieInBatch(rec);
+        return Text(begun) + " " + Text(first) + " " + Text(second) + " " +
+               Text(SUCCEEDED(db.CommitTrans()));
+    };
+}
+
 Action Delete(int index) {
     return [index](CMovieDatabase& db) { return Text(db.DeleteMovie(index)); };
 }
@@ -446,6 +459,33 @@ const Case kCases[] = {
      0,
      Add(CString(std::wstring(L"a\0b", 3))),
      Seq({kBuilt, {"State", "box 80070057", "=> false"}, kDownClosed})},
+
+    // The bulk way of import and copy: the rows wait and go in one call at the commit.
+    {"batched movies go in one AddRows before the commit",
+     {},
+     0,
+     BatchOfTwo(),
+     Seq({kBuilt,
+          {"State", "Connection.BeginTrans", "State", "Connection.AddRows", "State",
+           "Connection.CommitTrans", "=> true true true true"},
+          kDownClosed})},
+    {"an engine without a bulk way: the batch goes row by row as AddMovie's statements",
+     {{"Connection.AddRows", E_NOTIMPL}},
+     0,
+     BatchOfTwo(),
+     Seq({kBuilt,
+          {"State", "Connection.BeginTrans", "State", "Connection.AddRows", "State",
+           "Recordset.Open INSERT", "State", "Recordset.Open INSERT", "State",
+           "Connection.CommitTrans", "=> true true true true"},
+          kDownClosed})},
+    {"a failed batch: code shown once, the work rolled back, the commit fails",
+     {{"Connection.AddRows", DB_E_READONLY}},
+     0,
+     BatchOfTwo(),
+     Seq({kBuilt,
+          {"State", "Connection.BeginTrans", "State", "Connection.AddRows", "box 80040e94", "State",
+           "Connection.RollbackTrans", "=> true true true false"},
+          kDownClosed})},
 
     // DeleteMovie: the row the recordset stands on is deleted, no statement names it.
     {"DeleteMovie of row 1",

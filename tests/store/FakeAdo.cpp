@@ -109,6 +109,9 @@ class FakeConnection : public com::Object<Connection> {
     }
     HRESULT CommitTrans() override { return m_script->Call("Connection.CommitTrans"); }
     HRESULT RollbackTrans() override { return m_script->Call("Connection.RollbackTrans"); }
+    HRESULT AddRows(BSTR, BSTR, const VARIANT*, LONG) override {
+        return m_script->Call("Connection.AddRows");
+    }
 
   private:
     std::shared_ptr<Script> m_script;

@@ -1,6 +1,7 @@
 // import against a real SQLite catalogue: a table of files (each format, each odd shape
 // people's files have, each refusal) with what must land and what must be said.
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -468,5 +469,72 @@ TEST(LockedCatalogueTest, TheReasonIsSaid) {
         << run.err;
     other.Exec("ROLLBACK");
     EXPECT_TRUE(other.Rows().empty());
+}
+}  // namespace
+
+namespace {
+// A run that only reads, on a home without a catalogue: nothing appears in the home, and
+// the run says there is nothing. Both the default data folder and a folder named by the
+// setting.
+struct ReadOnlyCase {
+    const char* label;
+    std::vector<std::string> args;  // {file} stands for a one-movie file beside the home
+    std::string message;
+};
+
+const ReadOnlyCase kReadOnlyCases[] = {
+    {"a dry run", {"import", "--dry-run", "{file}"}, "1 row would be added, 0 already there"},
+    {"a dry run of every row", {"import", "--dry-run", "--all", "{file}"}, "1 row would be added"},
+    {"an export", {"export", "{out}"}, "0 rows written"},
+    {"an export as JSON", {"export", "--format=json"}, "0 rows written"},
+    {"a command's help", {"import", "--help"}, ""},
+};
+
+std::vector<std::string> Entries(const std::filesystem::path& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        entries.push_back(std::filesystem::relative(entry.path(), folder).string());
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST(ReadOnlyRunTest, CreatesNothingWhereNoCatalogueIs) {
+    for (const std::string server : {"(local)", "sqlite:{dir}/none"}) {
+        for (const ReadOnlyCase& test : kReadOnlyCases) {
+            SCOPED_TRACE(std::string(test.label) + " on " + server);
+            testing_support::TempDir dir;
+            const std::filesystem::path home = dir.Path() / "home";
+            const std::filesystem::path file = dir.Path() / "a.csv";
+            const std::filesystem::path out = dir.Path() / "out.csv";
+            transfer_test::WriteFile(file, kHeader + "Alien,1979.,1,57,9\n");
+            std::string setting = server;
+            if (const std::size_t at = setting.find("{dir}"); at != std::string::npos)
+                setting.replace(at, 5, dir.Path().string());
+            Program quendrix(home, setting);
+            const std::vector<std::string> before = Entries(home);
+            std::vector<std::string> args = test.args;
+            for (std::string& arg : args) {
+                if (arg == "{file}")
+                    arg = file.string();
+                if (arg == "{out}")
+                    arg = out.string();
+            }
+            const transfer_test::Run run = quendrix(args);
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_NE(run.err.find(test.message), std::string::npos) << run.err;
+            std::vector<std::string> after = Entries(home);
+            std::erase_if(after,
+                          [](const std::string& entry) { return entry.starts_with("run."); });
+            EXPECT_EQ(after, before);
+            EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none"));
+        }
+    }
+    // The same export once the catalogue is there reads it.
+    testing_support::TempDir dir;
+    Program quendrix(dir.Path());
+    movie_file::MovieFile(quendrix.CatalogueFile()).Reset({{"Alien", "1979.", 1, 57, 9}});
+    const transfer_test::Run run = quendrix({"export"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("\"Alien\",\"1979.\",1,57,9"), std::string::npos) << run.out;
 }
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/com/HResult.h"
 #include "platform/com/Variant.h"
@@ -53,6 +54,16 @@ class Session {
     // The program's own transaction. The component calls Begin only when none is open and
     // Commit or Rollback only after a successful Begin. Cursors opened before Begin may be
     // ended by it; cursors opened inside the transaction keep working until it ends.
+    // Adds `rowCount` rows to `table`'s `columns` (plain names) inside the program's open
+    // transaction, by one statement prepared for them all. `values` holds each row's values
+    // in column order: VT_BSTR, VT_I4, VT_R8 or VT_NULL. After a failure some of the rows
+    // may stand in the transaction: the caller rolls it back. An engine without such a way
+    // answers E_NOTIMPL before writing anything.
+    virtual HRESULT AddRows(const std::wstring& table, const std::vector<std::wstring>& columns,
+                            const VARIANT* values, std::size_t rowCount) {
+        (void)table, (void)columns, (void)values, (void)rowCount;
+        return E_NOTIMPL;
+    }
     virtual HRESULT Begin() = 0;
     virtual HRESULT Commit() = 0;
     virtual HRESULT Rollback() = 0;

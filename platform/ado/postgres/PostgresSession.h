@@ -15,6 +15,8 @@ class PostgresSession final : public Session {
     ~PostgresSession() override;
 
     HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) override;
+    HRESULT AddRows(const std::wstring& table, const std::vector<std::wstring>& columns,
+                    const VARIANT* values, std::size_t rowCount) override;
     HRESULT Begin() override { return m_link->BeginWork(); }
     HRESULT Commit() override { return m_link->EndWork(true); }
     HRESULT Rollback() override { return m_link->EndWork(false); }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "platform/ado/kit/Cancel.h"
+#include "platform/ado/kit/CreateNothing.h"
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/sqlite/Errors.h"
 #include "platform/ado/sqlite/SqliteSession.h"
@@ -64,11 +65,19 @@ class SqliteEngine final : public Engine {
         }
         if (m_directory.empty())
             return CannotOpen("no folder for the database (HOME is not set)");
-        if (const std::error_code error = diag::MakePrivateFolders(m_directory)) {
+        std::filesystem::path file = m_directory / (text::ToUtf8(info.catalog) + ".db");
+        // Only a file plainly not there is taken for an empty catalogue; one that cannot be
+        // looked at, or a folder that could never be made, is opened as usual so its own
+        // error is told.
+        struct stat found {};
+        const bool inMemory =
+            CreateNothing() && ::stat(file.c_str(), &found) != 0 && errno == ENOENT;
+        if (inMemory) {
+            file = ":memory:";
+        } else if (const std::error_code error = diag::MakePrivateFolders(m_directory)) {
             return CannotOpen("cannot create the data folder " + m_directory.string() + ": " +
                               error.message());
         }
-        const std::filesystem::path file = m_directory / (text::ToUtf8(info.catalog) + ".db");
         sqlite3* raw = nullptr;
         // A connection is used by one thread at a time, so SQLite need not lock each call.
         const int result = sqlite3_open_v2(file.c_str(), &raw,

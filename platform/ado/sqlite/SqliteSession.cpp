@@ -71,6 +71,81 @@ HRESULT SqliteSession::Run(sqlite3_stmt* statement) {
     return result == SQLITE_DONE ? S_OK : Fail(m_db.get(), result);
 }
 
+HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std::wstring>& columns,
+                               const VARIANT* values, std::size_t rowCount) {
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    if (m_work && sqlite3_get_autocommit(m_db.get())) {
+        com::SetErrorInfo(XACT_E_NOTRANSACTION,
+                          "the transaction was rolled back after an earlier failure; nothing "
+                          "more runs until it is ended");
+        return XACT_E_NOTRANSACTION;
+    }
+    std::string sql = "INSERT INTO " + QuotedName(text::ToUtf8(table)) + " (";
+    std::string marks;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        sql += (i == 0 ? "" : ", ") + QuotedName(text::ToUtf8(columns[i]));
+        marks += i == 0 ? "?" : ", ?";
+    }
+    sql += ") VALUES (" + marks + ")";
+    if (sql != m_bulkText || !m_bulk) {
+        m_bulk.reset();
+        m_bulkText.clear();
+        sqlite3_stmt* raw = nullptr;
+        const int result = sqlite3_prepare_v3(m_db.get(), sql.c_str(), static_cast<int>(sql.size()),
+                                              SQLITE_PREPARE_PERSISTENT, &raw, nullptr);
+        m_bulk.reset(raw);
+        if (result != SQLITE_OK)
+            return Fail(m_db.get(), result);
+        m_bulkText = sql;
+    }
+    sqlite3_stmt* insert = m_bulk.get();
+    std::string utf8;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        sqlite3_reset(insert);
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            const VARIANT& value = values[row * columns.size() + column];
+            const int index = static_cast<int>(column) + 1;
+            int bound = SQLITE_OK;
+            switch (value.vt) {
+                case VT_BSTR:
+                    utf8 = text::ToUtf8(
+                        std::wstring_view(value.bstrVal != nullptr ? value.bstrVal : L"",
+                                          SysStringLen(value.bstrVal)));
+                    bound = sqlite3_bind_text(insert, index, utf8.data(),
+                                              static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                    break;
+                case VT_I4:
+                    bound = sqlite3_bind_int(insert, index, value.lVal);
+                    break;
+                case VT_R8:
+                    bound = sqlite3_bind_double(insert, index, value.dblVal);
+                    break;
+                case VT_NULL:
+                    bound = sqlite3_bind_null(insert, index);
+                    break;
+                default:
+                    com::SetErrorInfo(DISP_E_TYPEMISMATCH, "a value of a type rows cannot hold");
+                    return DISP_E_TYPEMISMATCH;
+            }
+            if (bound != SQLITE_OK)
+                return Fail(m_db.get(), bound);
+        }
+        int result = SQLITE_ROW;
+        while (result == SQLITE_ROW)
+            result = sqlite3_step(insert);
+        if (result != SQLITE_DONE) {
+            // Reset leaves the failure's message on the connection to be reported.
+            sqlite3_reset(insert);
+            return Fail(m_db.get(), result);
+        }
+    }
+    sqlite3_reset(insert);
+    return S_OK;
+}
+
 HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) {
     rows.reset();
     if (!m_db) {
@@ -216,6 +291,7 @@ HRESULT SqliteSession::Rollback() {
 
 HRESULT SqliteSession::Close() {
     m_inserts.Clear();
+    m_bulk.reset();
     m_db.reset();
     return S_OK;
 }

@@ -2,6 +2,7 @@
 // One open SQLite database file.
 
 #include <string>
+#include <vector>
 
 #include "platform/ado/kit/Engine.h"
 #include "platform/ado/sqlite/Handles.h"
@@ -14,6 +15,8 @@ class SqliteSession final : public Session {
     explicit SqliteSession(Database db) : m_db(std::move(db)) {}
 
     HRESULT Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) override;
+    HRESULT AddRows(const std::wstring& table, const std::vector<std::wstring>& columns,
+                    const VARIANT* values, std::size_t rowCount) override;
     HRESULT Begin() override;
     HRESULT Commit() override;
     HRESULT Rollback() override;
@@ -32,6 +35,9 @@ class SqliteSession final : public Session {
     bool m_work = false;
     // Destroyed before m_db: its statements are finalized first.
     InsertCache m_inserts;
+    // The last bulk insert, kept for the next batch of the same table and columns.
+    std::string m_bulkText;
+    Statement m_bulk;
 };
 
 }  // namespace ado::sqlite

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -177,6 +178,99 @@ TEST_P(TransactionTest, ACommitThatCannotLandFails) {
         EXPECT_EQ(m_one->connection->RollbackTrans(), XACT_E_NOTRANSACTION);
     }
     EXPECT_EQ(m_one->Run(Insert(2)), S_OK) << com::LastErrorText();
+}
+
+// The bulk way: rows given as values land exactly, only inside the transaction, and a
+// failed batch is undone with it.
+TEST_P(TransactionTest, AddRowsLandExactlyInsideTheTransaction) {
+    struct Row {
+        std::wstring title;
+        bool nullDesc;
+        LONG hour;
+        double rating;
+    };
+    const std::vector<Row> rows = {
+        {L"It's \"quoted\"; --", false, 1, 8.3},
+        {L"caf\u00e9 \U0001F600 \u4e2d", true, 12, 0.1},
+        {L"", false, 0, 10},
+    };
+    std::vector<VARIANT> values;
+    for (int copy = 0; copy < 300; ++copy) {
+        for (const Row& row : rows) {
+            VARIANT cell[5];
+            for (VARIANT& one : cell)
+                VariantInit(&one);
+            cell[0].vt = VT_BSTR;
+            cell[0].bstrVal = SysAllocString(row.title.c_str());
+            cell[1].vt = row.nullDesc ? VT_NULL : VT_BSTR;
+            if (!row.nullDesc)
+                cell[1].bstrVal = SysAllocString(L"1979.");
+            cell[2].vt = VT_I4;
+            cell[2].lVal = row.hour;
+            cell[3].vt = VT_I4;
+            cell[3].lVal = copy % 60;
+            cell[4].vt = VT_R8;
+            cell[4].dblVal = row.rating;
+            values.insert(values.end(), cell, cell + 5);
+        }
+    }
+    const auto count = static_cast<LONG>(values.size() / 5);
+    const ado_test::Bstr table = ado_test::MakeBstr(L"Video");
+    const ado_test::Bstr columns = ado_test::MakeBstr(L"sTitle, sDesc, nHour, nMinute, fRating");
+
+    EXPECT_EQ(m_one->connection->AddRows(table.get(), columns.get(), values.data(), count),
+              XACT_E_NOTRANSACTION);
+    ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+    for (const wchar_t* bad : {L"sTitle, s Desc", L"sTitle; DROP TABLE Video", L"", L"\"x\""}) {
+        const ado_test::Bstr named = ado_test::MakeBstr(bad);
+        EXPECT_EQ(m_one->connection->AddRows(table.get(), named.get(), values.data(), 1),
+                  E_INVALIDARG)
+            << std::wstring(bad).size();
+    }
+    ASSERT_EQ(m_one->connection->AddRows(table.get(), columns.get(), values.data(), count), S_OK)
+        << com::LastErrorText();
+    EXPECT_EQ(m_two->Count(), 0);
+    ASSERT_EQ(m_one->connection->CommitTrans(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(m_two->Count(), count);
+
+    // Every value reads back as given, in the order given.
+    ASSERT_EQ(m_two->Run(L"SELECT * FROM Video"), S_OK);
+    Fields* fields = nullptr;
+    ASSERT_EQ(m_two->recordset->get_Fields(&fields), S_OK);
+    for (std::size_t i = 0; i < 6; ++i) {
+        for (LONG column = 0; column < 5; ++column) {
+            VARIANT index;
+            VariantInit(&index);
+            index.vt = VT_I4;
+            index.lVal = column;
+            Field* field = nullptr;
+            ASSERT_EQ(fields->get_Item(index, &field), S_OK);
+            ado_test::Value read;
+            EXPECT_EQ(field->get_Value(read.Out()), S_OK);
+            field->Release();
+            const VARIANT& given = values[i * 5 + static_cast<std::size_t>(column)];
+            if (given.vt == VT_R8) {
+                ASSERT_EQ(read->vt, VT_R8);
+                EXPECT_EQ(read->dblVal, given.dblVal) << "row " << i;
+            } else {
+                EXPECT_EQ(ado_test::Describe(*read), ado_test::Describe(given)) << "row " << i;
+            }
+        }
+        m_two->recordset->MoveNext();
+    }
+    fields->Release();
+    m_two->CloseRows();
+
+    // A batch the engine refuses (no such column) fails, and the work is undone.
+    ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+    ASSERT_EQ(m_one->connection->AddRows(table.get(), columns.get(), values.data(), count), S_OK);
+    const ado_test::Bstr wrong = ado_test::MakeBstr(L"sTitle, sDesc, nHour, nMinute, nNoSuch");
+    EXPECT_TRUE(FAILED(m_one->connection->AddRows(table.get(), wrong.get(), values.data(), 1)));
+    EXPECT_NE(com::LastErrorText(), "");
+    ASSERT_EQ(m_one->connection->RollbackTrans(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(m_two->Count(), count);
+    for (VARIANT& value : values)
+        VariantClear(&value);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::Values(Kind::Sqlite, Kind::Postgres),

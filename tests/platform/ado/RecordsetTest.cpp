@@ -505,4 +505,26 @@ TEST_F(RecordsetTest, DeleteTakesTheCurrentRowAlone) {
         hours.push_back(Where());
     EXPECT_EQ(hours, (std::vector<std::string>{"1", "3", "2"}));
 }
+
+// A delete lets go of the rows being read, so that it can wait for another writer; the
+// rows after it still come once each, in order, and those before it are still there.
+TEST_F(RecordsetTest, RowsReadOnAfterADelete) {
+    Fill(5);
+    ASSERT_EQ(Run(L"SELECT * FROM Video"), S_OK);
+    ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    ASSERT_EQ(m_recordset->Delete(adAffectCurrent), S_OK);
+    std::vector<std::string> hours;
+    ASSERT_EQ(m_recordset->MoveNext(), S_OK);
+    for (; !Eof(); m_recordset->MoveNext())
+        hours.push_back(Where());
+    EXPECT_EQ(hours, (std::vector<std::string>{"3", "4", "5"}));
+    // Back over the deleted row, which reads as gone, to the first.
+    std::vector<std::string> back;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_EQ(m_recordset->MovePrevious(), S_OK);
+        back.push_back(Where());
+    }
+    EXPECT_EQ(back, (std::vector<std::string>{"5", "4", "3", "unreadable", "1"}));
+    ASSERT_EQ(m_recordset->Close(), S_OK);
+}
 }  // namespace

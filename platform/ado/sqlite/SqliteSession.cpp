@@ -73,16 +73,8 @@ HRESULT SqliteSession::Run(sqlite3_stmt* statement) {
 
 HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std::wstring>& columns,
                                const VARIANT* values, std::size_t rowCount) {
-    if (!m_db) {
-        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
-        return ADO_E_OBJECTCLOSED;
-    }
-    if (m_work && sqlite3_get_autocommit(m_db.get())) {
-        com::SetErrorInfo(XACT_E_NOTRANSACTION,
-                          "the transaction was rolled back after an earlier failure; nothing "
-                          "more runs until it is ended");
-        return XACT_E_NOTRANSACTION;
-    }
+    if (const HRESULT hr = Writable(); FAILED(hr))
+        return hr;
     std::string sql = "INSERT INTO " + QuotedName(text::ToUtf8(table)) + " (";
     std::string marks;
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -148,18 +140,8 @@ HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std:
 
 HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) {
     rows.reset();
-    if (!m_db) {
-        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
-        return ADO_E_OBJECTCLOSED;
-    }
-    // SQLite rolls the whole transaction back by itself on some failures (a full disk, out
-    // of memory); what follows would then commit row by row, outside the work.
-    if (m_work && sqlite3_get_autocommit(m_db.get())) {
-        com::SetErrorInfo(XACT_E_NOTRANSACTION,
-                          "the transaction was rolled back after an earlier failure; nothing "
-                          "more runs until it is ended");
-        return XACT_E_NOTRANSACTION;
-    }
+    if (const HRESULT hr = Writable(); FAILED(hr))
+        return hr;
     const std::wstring adapted = AdaptStatement(statement);
     if (const std::optional<int> ran = m_inserts.Run(m_db.get(), adapted))
         return *ran == SQLITE_DONE ? S_OK : Fail(m_db.get(), *ran);
@@ -241,6 +223,22 @@ bool SqliteSession::Prepare(const std::string& sql, Statement& prepared) {
         sqlite3_prepare_v2(m_db.get(), sql.c_str(), static_cast<int>(sql.size()), &raw, nullptr);
     prepared.reset(raw);
     return result == SQLITE_OK && raw != nullptr;
+}
+
+HRESULT SqliteSession::Writable() {
+    if (!m_db) {
+        com::SetErrorInfo(ADO_E_OBJECTCLOSED, "the database is closed");
+        return ADO_E_OBJECTCLOSED;
+    }
+    // SQLite rolls the whole transaction back by itself on some failures (a full disk, out
+    // of memory); what follows would then commit row by row, outside the work.
+    if (m_work && sqlite3_get_autocommit(m_db.get())) {
+        com::SetErrorInfo(XACT_E_NOTRANSACTION,
+                          "the transaction was rolled back after an earlier failure; nothing "
+                          "more runs until it is ended");
+        return XACT_E_NOTRANSACTION;
+    }
+    return S_OK;
 }
 
 HRESULT SqliteSession::RunOwn(const char* sql) {

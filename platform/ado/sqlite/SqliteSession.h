@@ -23,6 +23,8 @@ class SqliteSession final : public Session {
     HRESULT Close() override;
 
   private:
+    // The database open, and the program's transaction not ended by SQLite itself.
+    HRESULT Writable();
     HRESULT RunOwn(const char* sql);
     // Prepares without recording a failure; for statements of our own that may not apply.
     bool Prepare(const std::string& sql, Statement& prepared);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/diagnostics/ReadAll.h"
 #include "platform/diagnostics/UserFolders.h"
 #include "platform/text/AsciiCase.h"
 #include "platform/text/Utf8.h"
@@ -101,26 +102,14 @@ std::optional<std::string> ReadFile(const std::filesystem::path& path, bool& own
     if (refused.empty()) {
         ownerOnly = (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
         text.emplace();
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                Note(path, std::string("read failed (") + std::strerror(errno) + ")");
-                refused = RefusedFile(path, L"it could not be read");
-                text.reset();
-                break;
-            }
-            text->append(buffer, static_cast<std::size_t>(got));
-            if (text->size() > kLongestFile) {
-                Note(path, "is larger than " + std::to_string(kLongestFile) + " bytes");
-                refused = RefusedFile(path, L"it is too large for a settings file");
-                text.reset();
-                break;
-            }
+        if (const int error = diag::ReadAll(fd, *text, kLongestFile); error == EFBIG) {
+            Note(path, "is larger than " + std::to_string(kLongestFile) + " bytes");
+            refused = RefusedFile(path, L"it is too large for a settings file");
+            text.reset();
+        } else if (error != 0) {
+            Note(path, std::string("read failed (") + std::strerror(error) + ")");
+            refused = RefusedFile(path, L"it could not be read");
+            text.reset();
         }
     }
     ::close(fd);

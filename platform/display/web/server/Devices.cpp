@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/diagnostics/ReadAll.h"
 #include "platform/diagnostics/UserFolders.h"
 #include "platform/display/web/server/Access.h"
 
@@ -190,19 +191,10 @@ bool Devices::Read(std::vector<Device>& into, Stamp& stamp, std::string& why) co
     }
     stamp = StampOf(st);
     std::string text;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0)
-            break;
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            why = "cannot read " + m_file.string() + ": " + std::strerror(errno);
-            return false;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
+    if (const int error = diag::ReadAll(fd, text); error != 0) {
+        ::close(fd);
+        why = "cannot read " + m_file.string() + ": " + std::strerror(error);
+        return false;
     }
     ::close(fd);
     std::istringstream lines(text);

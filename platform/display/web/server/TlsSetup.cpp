@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/diagnostics/ReadAll.h"
+
 namespace web {
 namespace {
 
@@ -38,19 +40,9 @@ std::optional<std::string> ReadPem(const std::string& path, bool secret, std::st
         error = path + ": others can read the private key (chmod go-rwx to fix)";
     } else {
         text.emplace();
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got == 0)
-                break;
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                error = path + ": " + std::strerror(errno);
-                text.reset();
-                break;
-            }
-            text->append(buffer, static_cast<std::size_t>(got));
+        if (const int failed = diag::ReadAll(fd, *text); failed != 0) {
+            error = path + ": " + std::strerror(failed);
+            text.reset();
         }
     }
     ::close(fd);

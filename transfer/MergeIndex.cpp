@@ -64,6 +64,10 @@ std::size_t Index(std::uint32_t hash, std::size_t slots) {
     return static_cast<std::size_t>(((hash & 0xFFFFFFu) * std::uint64_t{slots}) >> 24);
 }
 
+std::uint64_t Slot(std::uint32_t hash, std::uint64_t at) {
+    return (static_cast<std::uint64_t>(hash) << 32) | (at / 8 + 1);
+}
+
 std::uint64_t Offset(std::uint64_t slot) {
     return ((slot & 0xFFFFFFFFu) - 1) * 8;
 }
@@ -97,8 +101,10 @@ bool MergeIndex::Lookup(std::uint32_t hash, Known* known) {
     const std::vector<std::uint64_t>& slots = m_parts[PartOf(hash)].slots;
     for (std::size_t i = Index(hash, slots.size());; i = i + 1 == slots.size() ? 0 : i + 1) {
         const std::uint64_t slot = slots[i];
-        if (slot == 0)
+        if (slot == 0) {
+            m_free = i;
             return false;
+        }
         if (static_cast<std::uint32_t>(slot >> 32) != hash)
             continue;
         const std::uint64_t at = Offset(slot);
@@ -149,9 +155,14 @@ void MergeIndex::Remember(const CMovieRecord& movie, bool ours) {
     static constexpr char kPadding[8] = {};
     m_file.Append(kPadding, (8 - (m_file.Size() % 8)) % 8);
     Part& part = m_parts[PartOf(m_keyHash)];
-    if ((part.count + 1) * 5 > part.slots.size() * 4)
+    const bool grow = (part.count + 1) * 5 > part.slots.size() * 4;
+    if (grow)
         Grow(part);
-    Insert(part.slots, m_keyHash, at);
+    // Where the Find that missed it stopped, unless the slots have moved since.
+    if (grow || part.slots[m_free] != 0)
+        Insert(part.slots, m_keyHash, at);
+    else
+        part.slots[m_free] = Slot(m_keyHash, at);
     ++part.count;
     ++m_count;
 }
@@ -169,7 +180,7 @@ void MergeIndex::Insert(std::vector<std::uint64_t>& slots, std::uint32_t hash, s
     std::size_t i = Index(hash, slots.size());
     while (slots[i] != 0)
         i = i + 1 == slots.size() ? 0 : i + 1;
-    slots[i] = (static_cast<std::uint64_t>(hash) << 32) | (at / 8 + 1);
+    slots[i] = Slot(hash, at);
 }
 
 // By a quarter: the parts grow one at a time, so the old slots of only one are held

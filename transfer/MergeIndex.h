@@ -76,6 +76,7 @@ class MergeIndex {
     std::string m_key;
     std::uint32_t m_keyHash = 0;
     std::size_t m_descInKey = 0;
+    std::size_t m_free = 0;  // the empty slot where the last Find that missed stopped
     std::string m_read;
 };
 

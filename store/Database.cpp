@@ -1,6 +1,6 @@
 #include "store/Database.h"
 
-#include <cwchar>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -25,6 +25,16 @@ const wchar_t kSelectAll[] = L"SELECT * FROM Video";
 const DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 // Rows of AddMovieInBatch per call of the connection: few enough to keep memory flat.
 constexpr std::size_t kBatchRows = 512;
+
+// The rating as AddMovie's statement writes it, "%g": six significant digits.
+double AsStatementWrites(float rating) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(rating),
+                                       std::chars_format::general, 6);
+    double value = 0;
+    std::from_chars(text, written.ptr, value);
+    return value;
+}
 
 // A string literal cannot carry a NUL through the statement text: it would end the text
 // there and change what the statement means.
@@ -321,9 +331,7 @@ HRESULT CMovieDatabase::SendBatch() {
         cells[3].vt = VT_I4;
         cells[3].lVal = rec.m_nMinute;
         cells[4].vt = VT_R8;
-        CString strRating;
-        strRating.Format(L"%g", static_cast<double>(rec.m_fRating));
-        cells[4].dblVal = std::wcstod(strRating, nullptr);
+        cells[4].dblVal = AsStatementWrites(rec.m_fRating);
     }
     BSTR bstrTable = SysAllocString(L"Video");
     BSTR bstrColumns = SysAllocString(L"sTitle, sDesc, nHour, nMinute, fRating");

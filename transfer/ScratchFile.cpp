@@ -21,7 +21,7 @@ std::string Directory() {
 
 [[noreturn]] void Fail(const std::string& what, int error) {
     throw Refusal("the scratch file of the merge in " + Directory() + " " + what + ": " +
-                  std::strerror(error));
+                  std::strerror(error) + " (TMPDIR names the folder it goes in)");
 }
 
 int Open() {

@@ -297,15 +297,19 @@ bool CMovieDatabase::AddMovieInBatch(const CMovieRecord& rec) {
         ReportError(E_INVALIDARG);
         return false;
     }
-    m_batch.push_back(rec);
-    return m_batch.size() < kBatchRows || FlushMovies();
+    // The records of earlier batches are overwritten, their text's room reused.
+    if (m_batchRows < m_batch.size())
+        m_batch[m_batchRows] = rec;
+    else
+        m_batch.push_back(rec);
+    return ++m_batchRows < kBatchRows || FlushMovies();
 }
 
 bool CMovieDatabase::FlushMovies() {
-    if (m_batch.empty())
+    if (m_batchRows == 0)
         return true;
     const HRESULT hr = SendBatch();
-    m_batch.clear();
+    m_batchRows = 0;
     return SUCCEEDED(hr);
 }
 
@@ -316,8 +320,8 @@ bool CMovieDatabase::FlushMovies() {
 HRESULT CMovieDatabase::SendBatch() {
     // As for AddMovie: rows listed before the batch would not show it.
     CloseIfOpen();
-    std::vector<VARIANT> values(m_batch.size() * 5);
-    for (std::size_t row = 0; row < m_batch.size(); ++row) {
+    std::vector<VARIANT> values(m_batchRows * 5);
+    for (std::size_t row = 0; row < m_batchRows; ++row) {
         const CMovieRecord& rec = m_batch[row];
         VARIANT* cells = &values[row * 5];
         cells[0].vt = VT_BSTR;
@@ -336,7 +340,7 @@ HRESULT CMovieDatabase::SendBatch() {
     BSTR bstrTable = SysAllocString(L"Video");
     BSTR bstrColumns = SysAllocString(L"sTitle, sDesc, nHour, nMinute, fRating");
     HRESULT hr = m_pConnection->AddRows(bstrTable, bstrColumns, values.data(),
-                                        static_cast<LONG>(m_batch.size()));
+                                        static_cast<LONG>(m_batchRows));
     SysFreeString(bstrColumns);
     SysFreeString(bstrTable);
     for (VARIANT& value : values)
@@ -346,8 +350,10 @@ HRESULT CMovieDatabase::SendBatch() {
         return hr;
     }
     com::ClearErrorInfo();
-    const std::vector<CMovieRecord> batch = std::move(m_batch);
+    std::vector<CMovieRecord> batch = std::move(m_batch);
+    batch.resize(m_batchRows);
     m_batch.clear();
+    m_batchRows = 0;
     for (const CMovieRecord& rec : batch) {
         if (!AddMovie(rec))
             return E_FAIL;
@@ -468,9 +474,9 @@ HRESULT CMovieDatabase::CommitTrans() {
     if (!HasInstances("CommitTrans"))
         return E_POINTER;
     // Nothing of a transaction whose last rows failed may land.
-    if (!m_batch.empty()) {
+    if (m_batchRows > 0) {
         const HRESULT hrBatch = SendBatch();
-        m_batch.clear();
+        m_batchRows = 0;
         if (FAILED(hrBatch)) {
             RollbackTrans();
             return hrBatch;
@@ -486,7 +492,7 @@ HRESULT CMovieDatabase::CommitTrans() {
 HRESULT CMovieDatabase::RollbackTrans() {
     if (!HasInstances("RollbackTrans"))
         return E_POINTER;
-    m_batch.clear();
+    m_batchRows = 0;
     CloseIfOpen();
     HRESULT hr = m_pConnection->RollbackTrans();
     if (FAILED(hr))

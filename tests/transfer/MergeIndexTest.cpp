@@ -1,8 +1,9 @@
 // The merge's index on its own: every movie it remembers is found again with its values,
-// no other movie is, also when keys share a hash (a hash of few values stands in for the
+// no other movie is, also when keys share a hash (hashes of few values stand in for the
 // rare real collision) and when the records have gone from memory to the scratch file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +18,9 @@ std::uint32_t OneHash(std::string_view) {
     return 0x5A5A5A5Au;
 }
 
-// Eight values, all in one part of the table.
-std::uint32_t EightHashes(std::string_view key) {
-    return 0x42000000u | static_cast<std::uint32_t>(key.size() % 8);
+// 64 values, all in one part of the table.
+std::uint32_t FewHashes(std::string_view key) {
+    return 0x42000000u | static_cast<std::uint32_t>(std::hash<std::string_view>()(key) % 64);
 }
 
 struct Case {
@@ -32,8 +33,8 @@ struct Case {
 const Case kCases[] = {
     {"the real hash, records in memory", nullptr, 3000, 10},
     {"the real hash, records in the file", nullptr, 20000, 100},
-    {"one hash for every key", OneHash, 300, 4000},
-    {"eight hashes in one part", EightHashes, 2000, 700},
+    {"one hash for every key", OneHash, 300, 10},
+    {"64 hashes in one part", FewHashes, 2000, 700},
 };
 
 // Every third movie has a year, so its key is title and year; the others title and

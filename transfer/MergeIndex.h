@@ -14,9 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "store/Database.h"
 #include "store/Record.h"
 #include "transfer/ScratchFile.h"
+
+class CMovieDatabase;
 
 namespace transfer {
 

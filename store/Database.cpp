@@ -1,6 +1,6 @@
 #include "store/Database.h"
 
-#include <cwchar>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -25,6 +25,16 @@ const wchar_t kSelectAll[] = L"SELECT * FROM Video";
 const DWORD kContext = CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER;
 // Rows of AddMovieInBatch per call of the connection: few enough to keep memory flat.
 constexpr std::size_t kBatchRows = 512;
+
+// The rating as AddMovie's statement writes it, "%g": six significant digits.
+double AsStatementWrites(float rating) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(rating),
+                                       std::chars_format::general, 6);
+    double value = 0;
+    std::from_chars(text, written.ptr, value);
+    return value;
+}
 
 // A string literal cannot carry a NUL through the statement text: it would end the text
 // there and change what the statement means.
@@ -287,15 +297,19 @@ bool CMovieDatabase::AddMovieInBatch(const CMovieRecord& rec) {
         ReportError(E_INVALIDARG);
         return false;
     }
-    m_batch.push_back(rec);
-    return m_batch.size() < kBatchRows || FlushMovies();
+    // The records of earlier batches are overwritten, their text's room reused.
+    if (m_batchRows < m_batch.size())
+        m_batch[m_batchRows] = rec;
+    else
+        m_batch.push_back(rec);
+    return ++m_batchRows < kBatchRows || FlushMovies();
 }
 
 bool CMovieDatabase::FlushMovies() {
-    if (m_batch.empty())
+    if (m_batchRows == 0)
         return true;
     const HRESULT hr = SendBatch();
-    m_batch.clear();
+    m_batchRows = 0;
     return SUCCEEDED(hr);
 }
 
@@ -306,8 +320,8 @@ bool CMovieDatabase::FlushMovies() {
 HRESULT CMovieDatabase::SendBatch() {
     // As for AddMovie: rows listed before the batch would not show it.
     CloseIfOpen();
-    std::vector<VARIANT> values(m_batch.size() * 5);
-    for (std::size_t row = 0; row < m_batch.size(); ++row) {
+    std::vector<VARIANT> values(m_batchRows * 5);
+    for (std::size_t row = 0; row < m_batchRows; ++row) {
         const CMovieRecord& rec = m_batch[row];
         VARIANT* cells = &values[row * 5];
         cells[0].vt = VT_BSTR;
@@ -321,14 +335,12 @@ HRESULT CMovieDatabase::SendBatch() {
         cells[3].vt = VT_I4;
         cells[3].lVal = rec.m_nMinute;
         cells[4].vt = VT_R8;
-        CString strRating;
-        strRating.Format(L"%g", static_cast<double>(rec.m_fRating));
-        cells[4].dblVal = std::wcstod(strRating, nullptr);
+        cells[4].dblVal = AsStatementWrites(rec.m_fRating);
     }
     BSTR bstrTable = SysAllocString(L"Video");
     BSTR bstrColumns = SysAllocString(L"sTitle, sDesc, nHour, nMinute, fRating");
     HRESULT hr = m_pConnection->AddRows(bstrTable, bstrColumns, values.data(),
-                                        static_cast<LONG>(m_batch.size()));
+                                        static_cast<LONG>(m_batchRows));
     SysFreeString(bstrColumns);
     SysFreeString(bstrTable);
     for (VARIANT& value : values)
@@ -338,8 +350,10 @@ HRESULT CMovieDatabase::SendBatch() {
         return hr;
     }
     com::ClearErrorInfo();
-    const std::vector<CMovieRecord> batch = std::move(m_batch);
+    std::vector<CMovieRecord> batch = std::move(m_batch);
+    batch.resize(m_batchRows);
     m_batch.clear();
+    m_batchRows = 0;
     for (const CMovieRecord& rec : batch) {
         if (!AddMovie(rec))
             return E_FAIL;
@@ -460,9 +474,9 @@ HRESULT CMovieDatabase::CommitTrans() {
     if (!HasInstances("CommitTrans"))
         return E_POINTER;
     // Nothing of a transaction whose last rows failed may land.
-    if (!m_batch.empty()) {
+    if (m_batchRows > 0) {
         const HRESULT hrBatch = SendBatch();
-        m_batch.clear();
+        m_batchRows = 0;
         if (FAILED(hrBatch)) {
             RollbackTrans();
             return hrBatch;
@@ -478,7 +492,7 @@ HRESULT CMovieDatabase::CommitTrans() {
 HRESULT CMovieDatabase::RollbackTrans() {
     if (!HasInstances("RollbackTrans"))
         return E_POINTER;
-    m_batch.clear();
+    m_batchRows = 0;
     CloseIfOpen();
     HRESULT hr = m_pConnection->RollbackTrans();
     if (FAILED(hr))

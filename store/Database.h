@@ -73,7 +73,8 @@ class CMovieDatabase {
 
     HRESULT SendBatch();
 
-    std::vector<CMovieRecord> m_batch;
+    std::vector<CMovieRecord> m_batch;  // its first m_batchRows wait to be sent
+    std::size_t m_batchRows = 0;
     Connection* m_pConnection;
     Recordset* m_pRecordset;
     VARIANT m_varConnection;

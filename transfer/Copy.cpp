@@ -12,6 +12,7 @@
 #include "store/Settings.h"
 #include "transfer/Common.h"
 #include "transfer/Merge.h"
+#include "transfer/MergeIndex.h"
 #include "transfer/Progress.h"
 #include "transfer/Refusal.h"
 #include "transfer/SameCatalogue.h"
@@ -52,6 +53,7 @@ int Copy(const Options& options) {
     Progress progress("copying");
     MergeCounts counts;
     MergeIndex index;
+    MergeIndex::Known known;
     try {
         // Listing it makes the table where it is missing, as the program does.
         if (targetDb.Navigate(NAV_OPEN, 0) && !append)
@@ -79,8 +81,8 @@ int Copy(const Options& options) {
                 Say(kCommand, "row " + std::to_string(row) + ": " + broken + "; row not copied");
                 continue;
             }
-            if (MergeIndex::Known* known = all ? nullptr : index.Find(movie)) {
-                const CMovieRecord stored = known->Movie(movie);
+            if (!all && index.Find(movie, known)) {
+                const CMovieRecord stored = known.Movie(movie);
                 if (SameValues(Merged(movie, stored), stored)) {
                     ++counts.already;
                 } else {

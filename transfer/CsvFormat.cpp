@@ -4,7 +4,6 @@
 
 #include <csv.h>
 
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,25 +18,39 @@ namespace {
 constexpr int kBetweenRecords = 0;
 
 struct Record {
-    long line;
+    long line = 0;
     std::vector<std::string> fields;
 };
 
+// The strings of fields and records are kept from row to row and overwritten, so a row
+// of the usual width allocates nothing.
 struct Collected {
     long recordStart = 1;
     std::vector<std::string> fields;
-    std::deque<Record> records;
+    std::size_t used = 0;  // of fields, by the record at hand
+    std::vector<Record> records;
+    std::size_t ready = 0;  // of records, waiting to be delivered
 };
 
 void OnField(void* text, std::size_t length, void* data) {
     auto* collected = static_cast<Collected*>(data);
-    collected->fields.emplace_back(text != nullptr ? static_cast<const char*>(text) : "", length);
+    const char* bytes = text != nullptr ? static_cast<const char*>(text) : "";
+    if (collected->used < collected->fields.size())
+        collected->fields[collected->used].assign(bytes, length);
+    else
+        collected->fields.emplace_back(bytes, length);
+    ++collected->used;
 }
 
 void OnRecord(int, void* data) {
     auto* collected = static_cast<Collected*>(data);
-    collected->records.push_back({collected->recordStart, std::move(collected->fields)});
-    collected->fields.clear();
+    collected->fields.resize(collected->used);
+    if (collected->ready == collected->records.size())
+        collected->records.emplace_back();
+    Record& record = collected->records[collected->ready++];
+    record.line = collected->recordStart;
+    record.fields.swap(collected->fields);
+    collected->used = 0;
 }
 
 // Spaces around an unquoted field belong to it: a title may start or end with one.
@@ -114,9 +127,10 @@ class Reader {
     }
 
     void Deliver() {
-        while (!m_collected.records.empty()) {
-            Record record = std::move(m_collected.records.front());
-            m_collected.records.pop_front();
+        const std::size_t ready = m_collected.ready;
+        m_collected.ready = 0;
+        for (std::size_t next = 0; next < ready; ++next) {
+            const Record& record = m_collected.records[next];
             if (!m_layout) {
                 m_layout = LayoutFor(record.fields);
                 if (!m_layout) {

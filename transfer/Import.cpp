@@ -16,6 +16,7 @@
 #include "transfer/CsvFormat.h"
 #include "transfer/JsonFormat.h"
 #include "transfer/Merge.h"
+#include "transfer/MergeIndex.h"
 #include "transfer/Progress.h"
 #include "transfer/Refusal.h"
 #include "transfer/Stop.h"
@@ -58,6 +59,7 @@ int Import(const Options& options) {
     Progress progress(dryRun ? "checking" : "importing");
     MergeCounts counts;
     MergeIndex index;
+    MergeIndex::Known known;
 
     try {
         // The table is made where the program makes it: on the first listing.
@@ -94,18 +96,18 @@ int Import(const Options& options) {
                 const auto refusedByCatalogue = [&] {
                     return Refusal(where() + "the catalogue refused the row: " + messages.Last());
                 };
-                MergeIndex::Known* known = all ? nullptr : index.Find(row.movie);
-                if (known != nullptr) {
-                    const CMovieRecord stored = known->Movie(row.movie);
+                if (!all && index.Find(row.movie, known)) {
+                    const CMovieRecord stored = known.Movie(row.movie);
                     const CMovieRecord merged = Merged(row.movie, stored);
                     if (SameValues(merged, stored)) {
                         ++counts.already;
-                    } else if (known->ours) {
+                    } else if (known.ours) {
                         // A rewatch in a diary, or the film in another file of this run: the
                         // later entry's values hold.
                         if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
                             throw refusedByCatalogue();
-                        known->Take(merged);
+                        known.Take(merged);
+                        index.Keep(known);
                         ++counts.already;
                     } else {
                         ++counts.differs;
@@ -118,7 +120,8 @@ int Import(const Options& options) {
                             if (!dryRun && !theDatabase.UpdateMovie(stored, merged))
                                 throw refusedByCatalogue();
                             ++counts.updated;
-                            known->Take(merged);
+                            known.Take(merged);
+                            index.Keep(known);
                         }
                     }
                 } else {

@@ -7,9 +7,8 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
-#include "store/Database.h"
+#include "store/Record.h"
 
 namespace transfer {
 
@@ -23,33 +22,6 @@ struct MergeCounts {
     std::uint64_t refused = 0;
     // "3 rows added, 2 already there, 1 differs (1 updated), 0 blank, 0 refused"
     std::string Summary(bool dryRun) const;
-};
-
-class MergeIndex {
-  public:
-    // A movie as the catalogue holds it (or will, once the work commits); its title is the
-    // title of every row found by it. Kept small: one is held per movie.
-    struct Known {
-        std::string desc;  // UTF-8
-        int hour = 0;
-        int minute = 0;
-        float rating = 0;
-        bool ours = false;  // added by this run
-        // The movie with the title of `row`.
-        CMovieRecord Movie(const CMovieRecord& row) const;
-        // Takes the running time and rating of `row`.
-        void Take(const CMovieRecord& row);
-    };
-
-    // Reads every movie of `db` (through its listing); false when the listing failed.
-    bool Load(CMovieDatabase& db);
-    // The movie of the catalogue (or of this run) that `movie` is the same movie as.
-    Known* Find(const CMovieRecord& movie);
-    void Remember(const CMovieRecord& movie, bool ours);
-
-  private:
-    std::unordered_map<std::string, Known> m_known;
-    std::string m_key;  // the key of the row at hand
 };
 
 // `stored` with what `row` says of it: its rating unless it has none (0), its running time

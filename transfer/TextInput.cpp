@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -170,6 +171,10 @@ std::string_view TextInput::Read() {
 void TextInput::CheckUtf8() {
     std::size_t i = 0;
     while (i < m_raw.size()) {
+        if (static_cast<unsigned char>(m_raw[i]) < 0x80) {
+            ++i;
+            continue;
+        }
         const int length = Sequence(m_raw, i);
         if (length == 0) {
             RefuseAt(i,
@@ -184,13 +189,13 @@ void TextInput::CheckUtf8() {
         }
         i += static_cast<std::size_t>(length);
     }
-    for (std::size_t k = 0; k < i; ++k) {
-        if (m_raw[k] == '\n') {
-            ++m_line;
-            m_byteInLine = 1;
-        } else {
-            ++m_byteInLine;
-        }
+    const std::string_view checked(m_raw.data(), i);
+    const std::size_t lastLine = checked.rfind('\n');
+    if (lastLine == std::string_view::npos) {
+        m_byteInLine += static_cast<long>(i);
+    } else {
+        m_line += static_cast<long>(std::count(checked.begin(), checked.end(), '\n'));
+        m_byteInLine = static_cast<long>(i - lastLine);
     }
     m_out.append(m_raw, 0, i);
     m_raw.erase(0, i);

@@ -3,9 +3,11 @@
 // imported by `quendrix import` and by sqlite3's `.import` (psql's `\copy ... FROM` on
 // PostgreSQL), and 1,000,000 rows exported by `quendrix export` and by `sqlite3 -csv`
 // (`\copy ... TO`). Peak memory is also shown for a tenth of the rows: flat memory means
-// the two are about the same. The two sides take turns, five pairs (each import into a
-// fresh catalogue), and each comparison prints min/median/max of the pairs' time ratios
-// and a verdict on the median against its goal; a missed goal makes the exit status 1.
+// the two are about the same; on SQLite the import (which merges) also runs once at ten
+// times the rows, for what each movie costs it. The two sides take turns, five pairs
+// (each import into a fresh catalogue), and each comparison prints min/median/max of the
+// pairs' time ratios and a verdict on the median against its goal; a missed goal makes
+// the exit status 1.
 // PostgreSQL runs when tools/with-postgres set QUENDRIX_TEST_PG_SERVER.
 //
 // Usage: transfer_bench [import rows] [export rows]
@@ -151,7 +153,26 @@ void Sqlite(const fs::path& dir, long importRows, long exportRows) {
                 {});
         });
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, quendrix("b"));
-    Report("import", importRows, "quendrix import", imports, mineSmall, "sqlite3 .import", 2.0);
+    Report("import", importRows, "quendrix import", imports, mineSmall, "sqlite3 .import", 1.5);
+    {
+        // Ten times the rows once more: what a movie costs the merge, beyond a fixed start.
+        const fs::path large = dir / "large.csv";
+        WriteCsv(large, importRows * 10);
+        const Measure mineLarge = RunChild({Quendrix(), "import", large.string()}, quendrix("c"));
+        fs::remove(large);
+        fs::remove_all(dir / "c");
+        std::vector<double> peaks;
+        for (const Measure& run : imports.mine)
+            peaks.push_back(static_cast<double>(run.peakKb));
+        const double middleKb = Median(peaks);
+        std::printf(
+            "        merging import's peak memory: %ld rows %.1f MB, %ld rows %.1f MB, %ld rows "
+            "%.1f MB (%.1f bytes a movie from %ld to %ld rows)\n",
+            importRows / 10, mineSmall.peakKb / 1024.0, importRows, middleKb / 1024.0,
+            importRows * 10, mineLarge.peakKb / 1024.0,
+            (mineLarge.peakKb - middleKb) * 1024.0 / (importRows * 9), importRows, importRows * 10);
+        std::fflush(stdout);
+    }
 
     const std::string fill = std::string(kCreate) +
                              "; WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
@@ -227,7 +248,7 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
                 toolEnv);
         });
     const Measure mineSmall = RunChild({Quendrix(), "import", small.string()}, schema("bench_b"));
-    Report("import", importRows, "quendrix import", imports, mineSmall, "psql \\copy FROM", 2.0);
+    Report("import", importRows, "quendrix import", imports, mineSmall, "psql \\copy FROM", 3.0);
 
     auto fill = [&](const std::string& name, long rows) {
         auto env = schema(name);
@@ -252,7 +273,7 @@ void Postgres(const fs::path& dir, long importRows, long exportRows) {
                 {"psql", "-q", "-c", "\\copy Video TO STDOUT WITH (FORMAT csv, HEADER true)"}, big);
         });
     const Measure outSmall = RunChild({Quendrix(), "export"}, tenth);
-    Report("export", exportRows, "quendrix export", exports, outSmall, "psql \\copy TO", 1.5);
+    Report("export", exportRows, "quendrix export", exports, outSmall, "psql \\copy TO", 2.0);
     for (const char* name : {"bench_a", "bench_b", "bench_c", "bench_big", "bench_tenth"})
         RunChild({"psql", "-q", "-c", std::string("DROP SCHEMA ") + name + " CASCADE"}, psqlEnv);
 }

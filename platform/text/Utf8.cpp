@@ -90,9 +90,18 @@ std::string ToUtf8(std::wstring_view text) {
 }
 
 void AppendUtf8(std::string& out, std::wstring_view text) {
-    out.reserve(out.size() + text.size());
-    for (wchar_t c : text) {
-        // Most text is ASCII: a byte of its own, without Append's cases.
+    // Most text is ASCII: a byte each, written in place up to the first other character.
+    const std::size_t start = out.size();
+    out.resize(start + text.size());
+    char* ascii = out.data() + start;
+    std::size_t i = 0;
+    for (; i < text.size() && text[i] >= 0 && text[i] < 0x80; ++i)
+        ascii[i] = static_cast<char>(text[i]);
+    if (i == text.size())
+        return;
+    out.resize(start + i);
+    for (; i < text.size(); ++i) {
+        const wchar_t c = text[i];
         if (c >= 0 && c < 0x80)
             out.push_back(static_cast<char>(c));
         else

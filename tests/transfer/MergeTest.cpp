@@ -164,6 +164,55 @@ TEST_P(MergeTest, SameTitleAndYearIsOneMovie) {
     }
 }
 
+// Rows enough that the merge's records outgrow its memory and go to its scratch file; a
+// tenth of them twice in the file.
+std::string LargeFile() {
+    std::string text = kQuendrix;
+    const std::string padding(400, 'x');
+    for (int i = 0; i < 3300; ++i) {
+        const int movie = i < 3000 ? i : (i - 3000) * 10;
+        text += "Movie " + std::to_string(movie) + ",Plot " + std::to_string(movie) + " " +
+                padding + ",1," + std::to_string(movie % 60) + ",7\n";
+    }
+    return text;
+}
+
+TEST(MergeScratchTest, RecordsInTheFileStillMerge) {
+    testing_support::TempDir home;
+    const std::filesystem::path scratch = home.Path() / "scratch";
+    std::filesystem::create_directory(scratch);
+    Program quendrix(home.Path());
+    quendrix.Set("TMPDIR", scratch.string());
+    const std::filesystem::path file = home.Path() / "large.csv";
+    transfer_test::WriteFile(file, LargeFile());
+    for (const char* said : {"3000 rows added, 300 already there, 0 differ",
+                             "0 rows added, 3300 already there, 0 differ"}) {
+        const transfer_test::Run run = quendrix({"import", file.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        // The scratch file never had a name there, and is gone with the run.
+        EXPECT_TRUE(std::filesystem::is_empty(scratch));
+    }
+    EXPECT_EQ(Rows(quendrix({"export"}).out).size(), 3000U);
+}
+
+TEST(MergeScratchTest, NoPlaceForItImportsNothing) {
+    testing_support::TempDir home;
+    Program quendrix(home.Path());
+    const std::filesystem::path missing = home.Path() / "missing";
+    quendrix.Set("TMPDIR", missing.string());
+    const std::filesystem::path file = home.Path() / "large.csv";
+    transfer_test::WriteFile(file, LargeFile());
+    const transfer_test::Run run = quendrix({"import", file.string()});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("the scratch file of the merge in " + missing.string() +
+                           " cannot be made: No such file or directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("nothing was imported"), std::string::npos) << run.err;
+    EXPECT_TRUE(Rows(quendrix({"export"}).out).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, MergeTest,
                          testing::Values(Engine{"sqlite", false}, Engine{"postgres", true}),
                          [](const auto& test) { return test.param.name; });

@@ -94,20 +94,28 @@ HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std:
         m_bulkText = sql;
     }
     sqlite3_stmt* insert = m_bulk.get();
-    std::string utf8;
+    // A text of its own for each column, its room reused row after row; bound without a
+    // copy, so no binding may outlive this call.
+    m_bulkTexts.resize(columns.size());
+    const auto unbind = [insert](HRESULT hr) {
+        sqlite3_clear_bindings(insert);
+        return hr;
+    };
     for (std::size_t row = 0; row < rowCount; ++row) {
         sqlite3_reset(insert);
         for (std::size_t column = 0; column < columns.size(); ++column) {
             const VARIANT& value = values[row * columns.size() + column];
             const int index = static_cast<int>(column) + 1;
             int bound = SQLITE_OK;
+            std::string& utf8 = m_bulkTexts[column];
             switch (value.vt) {
                 case VT_BSTR:
-                    utf8 = text::ToUtf8(
-                        std::wstring_view(value.bstrVal != nullptr ? value.bstrVal : L"",
-                                          SysStringLen(value.bstrVal)));
+                    utf8.clear();
+                    text::AppendUtf8(
+                        utf8, std::wstring_view(value.bstrVal != nullptr ? value.bstrVal : L"",
+                                                SysStringLen(value.bstrVal)));
                     bound = sqlite3_bind_text(insert, index, utf8.data(),
-                                              static_cast<int>(utf8.size()), SQLITE_TRANSIENT);
+                                              static_cast<int>(utf8.size()), SQLITE_STATIC);
                     break;
                 case VT_I4:
                     bound = sqlite3_bind_int(insert, index, value.lVal);
@@ -120,10 +128,10 @@ HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std:
                     break;
                 default:
                     com::SetErrorInfo(DISP_E_TYPEMISMATCH, "a value of a type rows cannot hold");
-                    return DISP_E_TYPEMISMATCH;
+                    return unbind(DISP_E_TYPEMISMATCH);
             }
             if (bound != SQLITE_OK)
-                return Fail(m_db.get(), bound);
+                return unbind(Fail(m_db.get(), bound));
         }
         int result = SQLITE_ROW;
         while (result == SQLITE_ROW)
@@ -131,11 +139,11 @@ HRESULT SqliteSession::AddRows(const std::wstring& table, const std::vector<std:
         if (result != SQLITE_DONE) {
             // Reset leaves the failure's message on the connection to be reported.
             sqlite3_reset(insert);
-            return Fail(m_db.get(), result);
+            return unbind(Fail(m_db.get(), result));
         }
     }
     sqlite3_reset(insert);
-    return S_OK;
+    return unbind(S_OK);
 }
 
 HRESULT SqliteSession::Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) {

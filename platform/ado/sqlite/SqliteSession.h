@@ -40,6 +40,7 @@ class SqliteSession final : public Session {
     // The last bulk insert, kept for the next batch of the same table and columns.
     std::string m_bulkText;
     Statement m_bulk;
+    std::vector<std::string> m_bulkTexts;  // AddRows' texts of one row, in UTF-8
 };
 
 }  // namespace ado::sqlite

@@ -422,6 +422,33 @@ HRESULT Link::RunOwnWith(const std::string& sql, const std::vector<const char*>&
     return Check(result, true);
 }
 
+HRESULT Link::CopyRows(const std::string& copy, std::string_view rows) {
+    if (!m_conn || m_lost)
+        return Usable();
+    if (const HRESULT hr = Collect(); FAILED(hr))
+        return hr;
+    Settle();
+    bool unanswered = false;
+    Result result = Exec(m_conn.get(), copy, true, unanswered);
+    if (!unanswered && PQresultStatus(result.get()) != PGRES_COPY_IN) {
+        // Refused before any row was sent: no such column, a lock wait cut short...
+        const HRESULT hr = Check(result, false);
+        return FAILED(hr) ? hr : Record(E_UNEXPECTED, "the server did not ask for the rows");
+    }
+    if (!unanswered)
+        result = CopyIn(m_conn.get(), rows, unanswered);
+    if (unanswered) {
+        Unanswered();
+        return Lost();
+    }
+    if (!result && PQstatus(m_conn.get()) != CONNECTION_BAD) {
+        // The connection stands in the middle of the COPY: nothing else could run on it.
+        GiveUp("the rows could not be sent: " + OneLine(PQerrorMessage(m_conn.get())));
+        return Lost();
+    }
+    return Check(result, false);
+}
+
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
     if (m_conn && !m_lost) {
         if (const HRESULT hr = Collect(); FAILED(hr))

@@ -49,6 +49,8 @@ class Link {
     // (a null pointer is NULL).
     HRESULT RunOwnWith(const std::string& sql, const std::vector<const char*>& values,
                        Result& result);
+    // Runs `copy`, one COPY ... FROM STDIN of our own, with `rows` as its data.
+    HRESULT CopyRows(const std::string& copy, std::string_view rows);
     // Runs one statement of the program's (the extended protocol allows only one).
     HRESULT RunStatement(const std::string& sql, Result& result);
 

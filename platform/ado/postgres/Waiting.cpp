@@ -21,6 +21,8 @@ constexpr std::string_view kLog = "ado.postgres";
 // a live server needs milliseconds for either; a frozen link never answers.
 constexpr milliseconds kCancelSending{2000};
 constexpr milliseconds kAnswerAfterCancel{3000};
+// How much of a COPY's rows goes to libpq at a time.
+constexpr std::size_t kCopyPiece = 64 * 1024;
 
 // libpq's PQcancel blocks until the server closes the request's connection, which a
 // frozen link never does: it runs on a thread of its own, waited for only so long. The
@@ -46,11 +48,35 @@ void SendCancel(PGconn* conn) {
     if (const std::string error = told.get(); !error.empty())
         diag::Write(kLog, "the cancel request failed: " + error);
 }
-}  // namespace
 
-Awaited AwaitAnswer(PGconn* conn) {
+// A wait the user may cut short once: the statement is then cancelled, and the server is
+// waited for only so long after that.
+struct Patience {
     bool cancelled = false;
     Clock::time_point giveUp;
+};
+
+// One wait on the socket for `events`; false when the server left a cancelled statement
+// unanswered too long.
+bool WaitOnce(PGconn* conn, int socket, short events, Patience& patience, WaitEnd& end) {
+    if (!patience.cancelled) {
+        end = WaitForServer(socket, events, milliseconds{-1});
+    } else {
+        const auto left = std::chrono::duration_cast<milliseconds>(patience.giveUp - Clock::now());
+        end = left.count() > 0 ? WaitForSocket(socket, events, left) : WaitEnd::TimedOut;
+        if (end == WaitEnd::TimedOut)
+            return false;
+    }
+    if (end == WaitEnd::Stop) {
+        diag::Write(kLog, "a wait for the server was cut short; its statement is cancelled");
+        SendCancel(conn);
+        patience.cancelled = true;
+        patience.giveUp = Clock::now() + kAnswerAfterCancel;
+    }
+    return true;
+}
+
+Awaited AwaitAnswer(PGconn* conn, Patience& patience) {
     for (;;) {
         const int flushed = PQflush(conn);
         if (flushed < 0 || (flushed == 0 && PQisBusy(conn) == 0))
@@ -60,33 +86,18 @@ Awaited AwaitAnswer(PGconn* conn) {
             return Awaited::Ready;
         const auto events = static_cast<short>(POLLIN | (flushed == 1 ? POLLOUT : 0));
         WaitEnd end = WaitEnd::Ready;
-        if (!cancelled) {
-            end = WaitForServer(socket, events, milliseconds{-1});
-        } else {
-            const auto left = std::chrono::duration_cast<milliseconds>(giveUp - Clock::now());
-            end = left.count() > 0 ? WaitForSocket(socket, events, left) : WaitEnd::TimedOut;
-            if (end == WaitEnd::TimedOut)
-                return Awaited::Unanswered;
-        }
-        if (end == WaitEnd::Stop) {
-            diag::Write(kLog, "a wait for the server was cut short; its statement is cancelled");
-            SendCancel(conn);
-            cancelled = true;
-            giveUp = Clock::now() + kAnswerAfterCancel;
-            continue;
-        }
+        if (!WaitOnce(conn, socket, events, patience, end))
+            return Awaited::Unanswered;
         if (end == WaitEnd::Ready && PQconsumeInput(conn) != 1)
             return Awaited::Ready;  // broken: PQgetResult says how
     }
 }
 
-namespace {
-
-// The answers to what was just sent, waiting through AwaitAnswer: the last result, or null.
-Result Answers(PGconn* conn, bool& unanswered) {
+// The answers to what was sent, waiting through AwaitAnswer: the last result, or null.
+Result Answers(PGconn* conn, Patience& patience, bool& unanswered) {
     Result last;
     for (;;) {
-        if (AwaitAnswer(conn) == Awaited::Unanswered) {
+        if (AwaitAnswer(conn, patience) == Awaited::Unanswered) {
             unanswered = true;
             return {};
         }
@@ -101,7 +112,54 @@ Result Answers(PGconn* conn, bool& unanswered) {
     }
 }
 
+// Sends all that libpq holds, waiting for room on the socket; false when the connection
+// broke, or the server left a cancelled statement unanswered (then `unanswered`).
+bool Flush(PGconn* conn, Patience& patience, bool& unanswered) {
+    for (;;) {
+        const int flushed = PQflush(conn);
+        if (flushed == 0)
+            return true;
+        const int socket = PQsocket(conn);
+        if (flushed < 0 || socket < 0)
+            return false;
+        // What the server says meanwhile is read as well, so it is never held up writing it.
+        WaitEnd end = WaitEnd::Ready;
+        if (!WaitOnce(conn, socket, POLLIN | POLLOUT, patience, end)) {
+            unanswered = true;
+            return false;
+        }
+        if (end == WaitEnd::Ready && PQconsumeInput(conn) != 1)
+            return false;
+    }
+}
+
+// libpq blocks on a full socket by itself unless the connection is nonblocking, and such a
+// wait nobody could cut short: nonblocking while it lives.
+class Nonblocking {
+  public:
+    explicit Nonblocking(PGconn* conn) : m_conn(conn), m_was(PQisnonblocking(conn) == 1) {
+        m_set = m_was || PQsetnonblocking(conn, 1) == 0;
+    }
+    ~Nonblocking() {
+        // Anything still unsent is given up with the connection; this never blocks.
+        if (!m_was && m_set)
+            PQsetnonblocking(m_conn, 0);
+    }
+    Nonblocking(const Nonblocking&) = delete;
+    Nonblocking& operator=(const Nonblocking&) = delete;
+    bool Set() const { return m_set; }
+
+  private:
+    PGconn* m_conn;
+    bool m_was;
+    bool m_set = false;
+};
 }  // namespace
+
+Awaited AwaitAnswer(PGconn* conn) {
+    Patience patience;
+    return AwaitAnswer(conn, patience);
+}
 
 Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered) {
     unanswered = false;
@@ -110,7 +168,8 @@ Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered)
                : PQsendQuery(conn, sql.c_str());
     if (sent != 1)
         return {};
-    return Answers(conn, unanswered);
+    Patience patience;
+    return Answers(conn, patience, unanswered);
 }
 
 Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const char*>& values,
@@ -119,7 +178,30 @@ Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const ch
     if (PQsendQueryParams(conn, sql.c_str(), static_cast<int>(values.size()), nullptr,
                           values.data(), nullptr, nullptr, 0) != 1)
         return {};
-    return Answers(conn, unanswered);
+    Patience patience;
+    return Answers(conn, patience, unanswered);
+}
+
+Result CopyIn(PGconn* conn, std::string_view rows, bool& unanswered) {
+    unanswered = false;
+    const Nonblocking nonblocking(conn);
+    if (!nonblocking.Set())
+        return {};
+    Patience patience;
+    // In pieces, so libpq's buffer stays small however many rows there are; a cancel sends
+    // no more of them.
+    while (!rows.empty() && !patience.cancelled) {
+        const std::string_view piece = rows.substr(0, kCopyPiece);
+        if (PQputCopyData(conn, piece.data(), static_cast<int>(piece.size())) != 1 ||
+            !Flush(conn, patience, unanswered))
+            return {};
+        rows.remove_prefix(piece.size());
+    }
+    // A cancelled COPY is ended as failed, so none of its rows stay even when the cancel
+    // came too late to stop the server.
+    if (PQputCopyEnd(conn, patience.cancelled ? "cancelled by the user" : nullptr) != 1)
+        return {};
+    return Answers(conn, patience, unanswered);
 }
 
 }  // namespace ado::postgres

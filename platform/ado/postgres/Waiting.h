@@ -6,6 +6,7 @@
 // longer; only a server that does not answer even then leaves the connection unusable.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/ado/postgres/Handles.h"
@@ -26,5 +27,10 @@ Result Exec(PGconn* conn, const std::string& sql, bool single, bool& unanswered)
 // The same for one statement with text parameters ($1, $2, ...; null for NULL).
 Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const char*>& values,
                 bool& unanswered);
+// Feeds a COPY FROM STDIN the server has opened: sends `rows` (in COPY's own form) and the
+// end of the data, waiting for room on the socket as AwaitAnswer waits for answers, and
+// answers the COPY's last result, or null when the connection cannot go on. A wait cut
+// short cancels the COPY and sends no more rows.
+Result CopyIn(PGconn* conn, std::string_view rows, bool& unanswered);
 
 }  // namespace ado::postgres

@@ -83,10 +83,10 @@ HRESULT AppendValue(std::string& rows, const VARIANT& value, std::string& scratc
 }
 }  // namespace
 
-// One COPY per batch: the server parses one short statement and takes the rows as data,
-// and no named statement outlives the call (a pooler in transaction mode may hand the next
-// transaction another server connection). Every row is made before the COPY starts, so a
-// value that cannot go sends nothing.
+// The rows go as data of a COPY, which the server parses once and keeps taking while this
+// side makes the next batch; no named statement outlives the transaction (a pooler in
+// transaction mode may hand the next one another server connection). A batch is made
+// whole before any of it is sent, so a value that cannot go sends nothing of it.
 HRESULT PostgresSession::AddRows(const std::wstring& table,
                                  const std::vector<std::wstring>& columns, const VARIANT* values,
                                  std::size_t rowCount) {

@@ -49,13 +49,6 @@ void SendCancel(PGconn* conn) {
         diag::Write(kLog, "the cancel request failed: " + error);
 }
 
-// A wait the user may cut short once: the statement is then cancelled, and the server is
-// waited for only so long after that.
-struct Patience {
-    bool cancelled = false;
-    Clock::time_point giveUp;
-};
-
 // One wait on the socket for `events`; false when the server left a cancelled statement
 // unanswered too long.
 bool WaitOnce(PGconn* conn, int socket, short events, Patience& patience, WaitEnd& end) {
@@ -112,9 +105,16 @@ Result Answers(PGconn* conn, Patience& patience, bool& unanswered) {
     }
 }
 
+// True when the server has sent something not read yet.
+bool Said(int socket) {
+    pollfd ready{socket, POLLIN, 0};
+    return ::poll(&ready, 1, 0) == 1 && ready.revents != 0;
+}
+
 // Sends all that libpq holds, waiting for room on the socket; false when the connection
-// broke, or the server left a cancelled statement unanswered (then `unanswered`).
-bool Flush(PGconn* conn, Patience& patience, bool& unanswered) {
+// broke, or the server left a cancelled statement unanswered (then `unanswered`). `heard`
+// tells that the server said something meanwhile.
+bool Flush(PGconn* conn, Patience& patience, bool& unanswered, bool& heard) {
     for (;;) {
         const int flushed = PQflush(conn);
         if (flushed == 0)
@@ -122,38 +122,20 @@ bool Flush(PGconn* conn, Patience& patience, bool& unanswered) {
         const int socket = PQsocket(conn);
         if (flushed < 0 || socket < 0)
             return false;
-        // What the server says meanwhile is read as well, so it is never held up writing it.
         WaitEnd end = WaitEnd::Ready;
         if (!WaitOnce(conn, socket, POLLIN | POLLOUT, patience, end)) {
             unanswered = true;
             return false;
         }
-        if (end == WaitEnd::Ready && PQconsumeInput(conn) != 1)
-            return false;
+        // What the server says is read at once, so it is never held up writing it.
+        if (end == WaitEnd::Ready && Said(socket)) {
+            heard = true;
+            if (PQconsumeInput(conn) != 1)
+                return false;
+        }
     }
 }
 
-// libpq blocks on a full socket by itself unless the connection is nonblocking, and such a
-// wait nobody could cut short: nonblocking while it lives.
-class Nonblocking {
-  public:
-    explicit Nonblocking(PGconn* conn) : m_conn(conn), m_was(PQisnonblocking(conn) == 1) {
-        m_set = m_was || PQsetnonblocking(conn, 1) == 0;
-    }
-    ~Nonblocking() {
-        // Anything still unsent is given up with the connection; this never blocks.
-        if (!m_was && m_set)
-            PQsetnonblocking(m_conn, 0);
-    }
-    Nonblocking(const Nonblocking&) = delete;
-    Nonblocking& operator=(const Nonblocking&) = delete;
-    bool Set() const { return m_set; }
-
-  private:
-    PGconn* m_conn;
-    bool m_was;
-    bool m_set = false;
-};
 }  // namespace
 
 Awaited AwaitAnswer(PGconn* conn) {
@@ -182,26 +164,49 @@ Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const ch
     return Answers(conn, patience, unanswered);
 }
 
-Result CopyIn(PGconn* conn, std::string_view rows, bool& unanswered) {
-    unanswered = false;
-    const Nonblocking nonblocking(conn);
-    if (!nonblocking.Set())
-        return {};
-    Patience patience;
-    // In pieces, so libpq's buffer stays small however many rows there are; a cancel sends
-    // no more of them.
-    while (!rows.empty() && !patience.cancelled) {
+CopyFeed::CopyFeed(PGconn* conn) : m_conn(conn), m_wasNonblocking(PQisnonblocking(conn) == 1) {
+    m_broken = !m_wasNonblocking && PQsetnonblocking(conn, 1) != 0;
+}
+
+CopyFeed::~CopyFeed() {
+    // Nothing is left unsent by then, or the connection is given up: this never blocks.
+    if (!m_wasNonblocking)
+        PQsetnonblocking(m_conn, 0);
+}
+
+bool CopyFeed::Put(std::string_view rows) {
+    // In pieces, so that libpq's buffer stays small however many rows come.
+    while (!rows.empty() && !m_broken && !m_patience.cancelled) {
         const std::string_view piece = rows.substr(0, kCopyPiece);
-        if (PQputCopyData(conn, piece.data(), static_cast<int>(piece.size())) != 1 ||
-            !Flush(conn, patience, unanswered))
-            return {};
+        m_broken = PQputCopyData(m_conn, piece.data(), static_cast<int>(piece.size())) != 1 ||
+                   !Flush(m_conn, m_patience, m_unanswered, m_heard);
         rows.remove_prefix(piece.size());
     }
-    // A cancelled COPY is ended as failed, so none of its rows stay even when the cancel
-    // came too late to stop the server.
-    if (PQputCopyEnd(conn, patience.cancelled ? "cancelled by the user" : nullptr) != 1)
+    return !m_broken && !m_patience.cancelled;
+}
+
+bool CopyFeed::Heard() {
+    if (!m_heard) {
+        const int socket = PQsocket(m_conn);
+        m_heard = socket >= 0 && Said(socket);
+    }
+    return m_heard;
+}
+
+Result CopyFeed::End(bool keep, bool& unanswered) {
+    unanswered = m_unanswered;
+    if (m_broken)
         return {};
-    return Answers(conn, patience, unanswered);
+    // Ended as failed when cut short, so that none of its rows stay even when the cancel
+    // came too late to stop the server.
+    const char* failure = nullptr;
+    if (m_patience.cancelled)
+        failure = "cancelled by the user";
+    else if (!keep)
+        failure = "the rows are not wanted";
+    if (PQputCopyEnd(m_conn, failure) != 1)
+        return {};
+    return Answers(m_conn, m_patience, unanswered);
 }
 
 }  // namespace ado::postgres

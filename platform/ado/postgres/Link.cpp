@@ -437,11 +437,7 @@ HRESULT Link::CopyRows(const std::string& copy, std::string_view rows) {
         return Usable();
     // The server ends a COPY by itself when it refuses a row, and tells why only when the
     // COPY ends: when it is heard from, the failure is told now rather than at the commit.
-    if (m_copyFeed && (copy != m_copyStatement || m_copyFeed->Heard())) {
-        if (const HRESULT hr = FinishCopy(true); FAILED(hr))
-            return hr;
-    }
-    if (!m_copyFeed) {
+    if (!m_copyFeed || copy != m_copyStatement || m_copyFeed->Heard()) {
         if (const HRESULT hr = Collect(); FAILED(hr))
             return hr;
         Settle();
@@ -485,8 +481,10 @@ HRESULT Link::FinishCopy(bool keep) {
         GiveUp("the rows could not be sent: " + OneLine(PQerrorMessage(m_conn.get())));
         return Lost();
     }
-    const HRESULT hr = Check(result, false);
-    return keep ? hr : S_OK;
+    // Rows not wanted end the COPY as failed: that failure is the one asked for.
+    if (!keep && result)
+        return S_OK;
+    return Check(result, false);
 }
 
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {

@@ -22,7 +22,7 @@ constexpr std::string_view kLog = "ado.postgres";
 constexpr milliseconds kCancelSending{2000};
 constexpr milliseconds kAnswerAfterCancel{3000};
 // How much of a COPY's rows goes to libpq at a time.
-constexpr std::size_t kCopyPiece = 64 * 1024;
+constexpr std::size_t kCopyPiece = std::size_t{64} * 1024;
 
 // libpq's PQcancel blocks until the server closes the request's connection, which a
 // frozen link never does: it runs on a thread of its own, waited for only so long. The
@@ -164,9 +164,10 @@ Result ExecWith(PGconn* conn, const std::string& sql, const std::vector<const ch
     return Answers(conn, patience, unanswered);
 }
 
-CopyFeed::CopyFeed(PGconn* conn) : m_conn(conn), m_wasNonblocking(PQisnonblocking(conn) == 1) {
-    m_broken = !m_wasNonblocking && PQsetnonblocking(conn, 1) != 0;
-}
+CopyFeed::CopyFeed(PGconn* conn)
+    : m_conn(conn),
+      m_wasNonblocking(PQisnonblocking(conn) == 1),
+      m_broken(!m_wasNonblocking && PQsetnonblocking(conn, 1) != 0) {}
 
 CopyFeed::~CopyFeed() {
     // Nothing is left unsent by then, or the connection is given up: this never blocks.

@@ -301,14 +301,10 @@ void Link::ForgetPipeline() {
 }
 
 HRESULT Link::Collect() {
-    // A COPY and pipeline mode never stand together.
-    if (m_copyFeed) {
-        const HRESULT hr = FinishCopy(true);
-        if (FAILED(hr) && !m_lost)
-            return Record(
-                hr, "rows sent earlier in the transaction were refused: " + com::LastErrorText());
-        return hr;
-    }
+    // A COPY and pipeline mode never stand together. The server's text of a refused row
+    // names the COPY and the row's place in it.
+    if (m_copyFeed)
+        return FinishCopy(true);
     if (!m_pipeline)
         return S_OK;
     if (m_unsynced > 0 && !m_lost) {

@@ -288,8 +288,9 @@ TEST_F(PostgresEngineTest, AWaitCutShortCancelsTheStatementAndTheSessionGoesOn) 
 }
 
 // Rows in bulk whose COPY the server holds up (a unique key another transaction has not
-// committed yet) fill the socket; a wait for room cut short cancels the COPY, none of its
-// rows stay, and the session goes on.
+// committed yet): a wait cut short, for room on the socket while many rows go or for the
+// COPY's end at the commit, cancels the COPY, none of its rows stay, and the session goes
+// on.
 TEST_F(PostgresEngineTest, RowsInBulkCutShortWhileTheServerHoldsThemUp) {
     CreateVideo();
     ASSERT_EQ(Run(L"CREATE UNIQUE INDEX video_title ON Video (sTitle)"), S_OK)
@@ -297,10 +298,6 @@ TEST_F(PostgresEngineTest, RowsInBulkCutShortWhileTheServerHoldsThemUp) {
     HRESULT hr = E_FAIL;
     auto other = Open(pg_test::Info(), hr);
     ASSERT_EQ(hr, S_OK) << com::LastErrorText();
-    std::unique_ptr<ado::Cursor> none;
-    ASSERT_EQ(other->Begin(), S_OK) << com::LastErrorText();
-    ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle) VALUES ('m0')", none), S_OK)
-        << com::LastErrorText();
 
     // Far more than the socket buffers hold, so the feed must wait for room.
     constexpr int kRows = 20000;
@@ -318,27 +315,46 @@ TEST_F(PostgresEngineTest, RowsInBulkCutShortWhileTheServerHoldsThemUp) {
         cell[3].vt = VT_I4;
         cell[4].vt = VT_NULL;
     }
-    bool waitedForRoom = false;
-    ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
-        if ((events & POLLOUT) == 0)
-            return ado::WaitForSocket(fd, events, timeout);
-        waitedForRoom = true;
-        return ado::WaitEnd::Stop;
-    });
-    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
-    hr = m_session->AddRows(L"Video", {L"sTitle", L"sDesc", L"nHour", L"nMinute", L"fRating"},
-                            values.data(), kRows);
-    ado::SetWaitHook({});
-    EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
-    EXPECT_TRUE(waitedForRoom);
-    EXPECT_EQ(m_session->Rollback(), S_OK) << com::LastErrorText();
-    ASSERT_EQ(other->Rollback(), S_OK) << com::LastErrorText();
-
+    const std::vector<std::wstring> columns = {L"sTitle", L"sDesc", L"nHour", L"nMinute",
+                                               L"fRating"};
+    for (const bool atCommit : {false, true}) {
+        SCOPED_TRACE(atCommit ? "at the commit" : "while the rows go");
+        std::unique_ptr<ado::Cursor> none;
+        ASSERT_EQ(other->Begin(), S_OK) << com::LastErrorText();
+        ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle) VALUES ('m0')", none), S_OK)
+            << com::LastErrorText();
+        // A query waits for the answer of the insert sent before it.
+        ASSERT_EQ(other->Execute(L"SELECT 1", none), S_OK) << com::LastErrorText();
+        none.reset();
+        bool stopping = !atCommit;
+        bool cutShort = false;
+        ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+            // While the rows go, only a wait for room is cut short.
+            if (!stopping || (!atCommit && (events & POLLOUT) == 0))
+                return ado::WaitForSocket(fd, events, timeout);
+            cutShort = true;
+            return ado::WaitEnd::Stop;
+        });
+        ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+        hr = m_session->AddRows(L"Video", columns, values.data(), atCommit ? 1 : kRows);
+        if (atCommit) {
+            EXPECT_EQ(hr, S_OK) << com::LastErrorText();
+            stopping = true;
+            hr = m_session->Commit();
+        }
+        ado::SetWaitHook({});
+        EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+        EXPECT_TRUE(cutShort);
+        if (!atCommit) {
+            EXPECT_EQ(m_session->Rollback(), S_OK) << com::LastErrorText();
+        }
+        ASSERT_EQ(other->Rollback(), S_OK) << com::LastErrorText();
+        auto rows = Query(L"SELECT count(*) FROM Video");
+        bool onRow = false;
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        EXPECT_EQ(Read(*rows, 0), L"i4:0");
+    }
     EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK) << com::LastErrorText();
-    auto rows = Query(L"SELECT count(*) FROM Video");
-    bool onRow = false;
-    ASSERT_EQ(rows->Next(onRow), S_OK);
-    EXPECT_EQ(Read(*rows, 0), L"i4:1");
 }
 
 // A text the server's text type cannot hold (a NUL) is refused before anything of its

@@ -357,6 +357,41 @@ TEST_F(PostgresEngineTest, RowsInBulkCutShortWhileTheServerHoldsThemUp) {
     EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK) << com::LastErrorText();
 }
 
+// The server ends the connection while a COPY stands open between batches: the next call
+// that needs the server fails as a lost connection, nothing hangs, and none of the rows stay.
+TEST_F(PostgresEngineTest, RowsInBulkOnAConnectionTheServerEnds) {
+    CreateVideo();
+    auto self = Query(L"SELECT pg_backend_pid()");
+    bool onRow = false;
+    ASSERT_EQ(self->Next(onRow), S_OK);
+    const std::wstring pid = Read(*self, 0).substr(3);
+    self.reset();
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+
+    const std::vector<std::wstring> columns = {L"sTitle"};
+    const ado_test::Bstr title = ado_test::MakeBstr(L"m");
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = title.get();
+    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+    ASSERT_EQ(m_session->AddRows(L"Video", columns, &value, 1), S_OK) << com::LastErrorText();
+    std::unique_ptr<ado::Cursor> ended;
+    ASSERT_EQ(other->Execute(L"SELECT pg_terminate_backend(" + pid + L", 10000)", ended), S_OK)
+        << com::LastErrorText();
+    ASSERT_EQ(ended->Next(onRow), S_OK);
+    ended.reset();
+    hr = m_session->AddRows(L"Video", columns, &value, 1);
+    if (SUCCEEDED(hr))
+        hr = m_session->Commit();
+    EXPECT_EQ(hr, DB_E_CANNOTCONNECT) << com::LastErrorText();
+    EXPECT_EQ(Run(L"SELECT 1"), DB_E_CANNOTCONNECT);
+    ASSERT_EQ(other->Execute(L"SELECT count(*) FROM Video", ended), S_OK);
+    ASSERT_EQ(ended->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*ended, 0), L"i4:0");
+}
+
 // A text the server's text type cannot hold (a NUL) is refused before anything of its
 // batch is sent, instead of being cut there; the transaction goes on.
 TEST_F(PostgresEngineTest, RowsInBulkRefuseATextHoldingANul) {

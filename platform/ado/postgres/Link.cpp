@@ -289,6 +289,8 @@ void Link::Absorb(bool wait, int keepSyncs) {
 }
 
 void Link::ForgetPipeline() {
+    m_copyFeed.reset();
+    m_copyStatement.clear();
     m_ownOnTheirWay = 0;
     m_pending.clear();
     m_unsynced = 0;
@@ -299,6 +301,10 @@ void Link::ForgetPipeline() {
 }
 
 HRESULT Link::Collect() {
+    // A COPY and pipeline mode never stand together. The server's text of a refused row
+    // names the COPY and the row's place in it.
+    if (m_copyFeed)
+        return FinishCopy(true);
     if (!m_pipeline)
         return S_OK;
     if (m_unsynced > 0 && !m_lost) {
@@ -420,6 +426,61 @@ HRESULT Link::RunOwnWith(const std::string& sql, const std::vector<const char*>&
         return Lost();
     }
     return Check(result, true);
+}
+
+HRESULT Link::CopyRows(const std::string& copy, std::string_view rows) {
+    if (!m_conn || m_lost)
+        return Usable();
+    // The server ends a COPY by itself when it refuses a row, and tells why only when the
+    // COPY ends: when it is heard from, the failure is told now rather than at the commit.
+    if (!m_copyFeed || copy != m_copyStatement || m_copyFeed->Heard()) {
+        if (const HRESULT hr = Collect(); FAILED(hr))
+            return hr;
+        Settle();
+        bool unanswered = false;
+        Result result = Exec(m_conn.get(), copy, true, unanswered);
+        if (unanswered) {
+            Unanswered();
+            return Lost();
+        }
+        if (PQresultStatus(result.get()) != PGRES_COPY_IN) {
+            // Refused before any row was sent: no such column, a lock wait cut short...
+            const HRESULT hr = Check(result, false);
+            return FAILED(hr) ? hr : Record(E_UNEXPECTED, "the server did not ask for the rows");
+        }
+        m_copyFeed = std::make_unique<CopyFeed>(m_conn.get());
+        m_copyStatement = copy;
+    }
+    // Left open for the next rows of the program's transaction, so that the server takes
+    // them while this side makes the next ones; outside one, each call's rows are known
+    // to stand when it returns.
+    if (m_copyFeed->Put(rows) && m_work && !m_copyFeed->Heard())
+        return S_OK;
+    return FinishCopy(true);
+}
+
+HRESULT Link::FinishCopy(bool keep) {
+    if (!m_copyFeed)
+        return S_OK;
+    const std::unique_ptr<CopyFeed> feed = std::move(m_copyFeed);
+    m_copyStatement.clear();
+    if (!m_conn || m_lost)
+        return Usable();
+    bool unanswered = false;
+    Result result = feed->End(keep, unanswered);
+    if (unanswered) {
+        Unanswered();
+        return Lost();
+    }
+    if (!result && PQstatus(m_conn.get()) != CONNECTION_BAD) {
+        // The connection stands in the middle of the COPY: nothing else can run on it.
+        GiveUp("the rows could not be sent: " + OneLine(PQerrorMessage(m_conn.get())));
+        return Lost();
+    }
+    // Rows not wanted end the COPY as failed: that failure is the one asked for.
+    if (!keep && result)
+        return S_OK;
+    return Check(result, false);
 }
 
 HRESULT Link::RunStatement(const std::string& sql, Result& result) {
@@ -579,6 +640,8 @@ HRESULT Link::EndWork(bool commit) {
     m_work = false;
     if (!m_conn || m_lost)
         return Usable();
+    if (!commit)
+        FinishCopy(false);
     // A failure among the statements sent without waiting fails the work: it is rolled back.
     const HRESULT collected = Collect();
     if (m_lost)
@@ -604,6 +667,12 @@ HRESULT Link::EndWork(bool commit) {
 }
 
 void Link::Close() {
+    if (m_copyFeed)
+        diag::Write(kLog,
+                    "the connection closed with rows of an unfinished transaction on their "
+                    "way; they are not committed");
+    m_copyFeed.reset();
+    m_copyStatement.clear();
     if (!m_pending.empty())
         diag::Write(kLog,
                     "the connection closed with statements of an unfinished transaction on their "

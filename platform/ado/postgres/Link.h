@@ -16,15 +16,18 @@
 // Inside the program's own transaction (BeginWork), statements that return no rows are
 // sent in pipeline mode without waiting for their answers (SendChange); the answers are
 // collected before anything else uses the connection, and the first failure among them
-// fails that call (a query, EndWork), so the caller still rolls back the whole work.
+// fails that call (a query, EndWork), so the caller still rolls back the whole work. Rows
+// added in bulk (CopyRows) go the same way: through one COPY left open between calls.
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/ado/postgres/Handles.h"
+#include "platform/ado/postgres/Waiting.h"
 #include "platform/com/HResult.h"
 
 namespace ado::postgres {
@@ -49,6 +52,11 @@ class Link {
     // (a null pointer is NULL).
     HRESULT RunOwnWith(const std::string& sql, const std::vector<const char*>& values,
                        Result& result);
+    // Sends `rows` as data of `copy`, one COPY ... FROM STDIN of our own. Inside the
+    // program's own transaction the COPY is left open for the next rows of the same
+    // statement and ended before anything else uses the connection; a refused row fails
+    // the call that ends it (as Collect tells), or this call when the server already said so.
+    HRESULT CopyRows(const std::string& copy, std::string_view rows);
     // Runs one statement of the program's (the extended protocol allows only one).
     HRESULT RunStatement(const std::string& sql, Result& result);
 
@@ -110,6 +118,8 @@ class Link {
     // What every end of a transaction leaves: no read transaction, and its cursors closed
     // for good or, when `parked`, free to declare themselves again.
     void Ended(bool parked);
+    // Ends the COPY left open, if any, keeping its rows or not; answers its failure.
+    HRESULT FinishCopy(bool keep);
     // Waits for the answers of SendOwn still on their way, and leaves pipeline mode.
     void Settle();
     // Takes what has come of the answers of SendOwn; `wait`: waits until `wanted` of them
@@ -123,8 +133,9 @@ class Link {
     HRESULT Lost();
     // Sends `sql` (one statement when `single`) and waits for its answer, interruptibly.
     HRESULT Run(const std::string& sql, bool single, Result& result);
-    // Takes every answer of SendChange and leaves pipeline mode; answers the first failure
-    // among them (recorded, with the statement named in the log), else S_OK.
+    // Ends the COPY left open, or takes every answer of SendChange and leaves pipeline mode;
+    // answers the first failure among them (recorded, with the statement named in the
+    // log), else S_OK.
     HRESULT Collect();
     // Takes the answers that have come, without waiting unless more than `keepSyncs`
     // pipeline segments are still unanswered.
@@ -169,6 +180,9 @@ class Link {
     int m_ownOnTheirWay = 0;
     const void* m_answerOwner = nullptr;
     std::deque<Result> m_answers;
+    // The COPY left open by CopyRows, and its statement.
+    std::unique_ptr<CopyFeed> m_copyFeed;
+    std::string m_copyStatement;
 };
 
 }  // namespace ado::postgres

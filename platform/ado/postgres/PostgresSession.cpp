@@ -1,7 +1,7 @@
 #include "platform/ado/postgres/PostgresSession.h"
 
-#include <algorithm>
-#include <cstdio>
+#include <charconv>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -20,78 +20,98 @@ PostgresSession::~PostgresSession() {
 }
 
 namespace {
-// The protocol counts a statement's parameters in 16 bits.
-constexpr std::size_t kMostParameters = 65535;
+// COPY's text form marks these with a backslash; its own NULL is \N.
+constexpr std::string_view kMarked = "\\\t\n\r";
 
-// A value as the server reads its text form; false for a type rows cannot hold.
-bool ValueText(const VARIANT& value, std::string& text, bool& null) {
-    null = false;
+void AppendMarked(std::string& rows, std::string_view text) {
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                rows += "\\\\";
+                break;
+            case '\t':
+                rows += "\\t";
+                break;
+            case '\n':
+                rows += "\\n";
+                break;
+            case '\r':
+                rows += "\\r";
+                break;
+            default:
+                rows += c;
+        }
+    }
+}
+
+// Adds `value` to `rows` in COPY's text form; on failure records why and answers the code.
+HRESULT AppendValue(std::string& rows, const VARIANT& value, std::string& scratch) {
     switch (value.vt) {
-        case VT_BSTR:
-            text = text::ToUtf8(com::View(value.bstrVal));
-            return true;
+        case VT_BSTR: {
+            const std::wstring_view text = com::View(value.bstrVal);
+            // The server's text cannot hold one: the value would be cut there.
+            if (text.find(L'\0') != std::wstring_view::npos) {
+                com::SetErrorInfo(ADO_E_CANTCONVERTVALUE, "a text value contains a NUL character");
+                return ADO_E_CANTCONVERTVALUE;
+            }
+            const std::size_t start = rows.size();
+            text::AppendUtf8(rows, text);
+            if (rows.find_first_of(kMarked, start) != std::string::npos) {
+                scratch.assign(rows, start);
+                rows.resize(start);
+                AppendMarked(rows, scratch);
+            }
+            return S_OK;
+        }
         case VT_I4:
-            text = std::to_string(value.lVal);
-            return true;
         case VT_R8: {
-            // Enough digits that the server reads back the very same double.
+            // The shortest digits that read back as the very same number, in no locale.
             char digits[32];
-            std::snprintf(digits, sizeof digits, "%.17g", value.dblVal);
-            text = digits;
-            return true;
+            const std::to_chars_result written =
+                value.vt == VT_I4 ? std::to_chars(digits, std::end(digits), value.lVal)
+                                  : std::to_chars(digits, std::end(digits), value.dblVal);
+            rows.append(digits, written.ptr);
+            return S_OK;
         }
         case VT_NULL:
-            null = true;
-            return true;
+            rows += "\\N";
+            return S_OK;
         default:
-            return false;
+            com::SetErrorInfo(DISP_E_TYPEMISMATCH, "a value of a type rows cannot hold");
+            return DISP_E_TYPEMISMATCH;
     }
 }
 }  // namespace
 
-// One multi-row INSERT per batch, its values as parameters: the server parses it once for
-// hundreds of rows, and no named statement outlives the call (a pooler in transaction
-// mode may hand the next transaction another server connection).
+// The rows go as data of a COPY, which the server parses once and keeps taking while this
+// side makes the next batch; no named statement outlives the transaction (a pooler in
+// transaction mode may hand the next one another server connection). A batch is made
+// whole before any of it is sent, so a value that cannot go sends nothing of it.
 HRESULT PostgresSession::AddRows(const std::wstring& table,
                                  const std::vector<std::wstring>& columns, const VARIANT* values,
                                  std::size_t rowCount) {
-    if (columns.empty() || columns.size() > kMostParameters)
+    if (columns.empty())
         return E_INVALIDARG;
     // The names are plain (the component takes no other), unquoted like the table's own
     // statements, so the server folds them the same way.
-    std::string head = "INSERT INTO " + text::ToUtf8(table) + " (";
+    std::string copy = "COPY " + text::ToUtf8(table) + " (";
     for (std::size_t i = 0; i < columns.size(); ++i)
-        head += (i == 0 ? "" : ", ") + text::ToUtf8(columns[i]);
-    head += ") VALUES ";
-    const std::size_t perStatement = kMostParameters / columns.size();
-    std::vector<std::string> texts;
-    std::vector<const char*> pointers;
-    for (std::size_t first = 0; first < rowCount; first += perStatement) {
-        const std::size_t rows = std::min(perStatement, rowCount - first);
-        std::string sql = head;
-        texts.assign(rows * columns.size(), std::string());
-        pointers.assign(rows * columns.size(), nullptr);
-        std::size_t parameter = 0;
-        for (std::size_t row = 0; row < rows; ++row) {
-            sql += row == 0 ? "(" : ", (";
-            for (std::size_t column = 0; column < columns.size(); ++column, ++parameter) {
-                bool null = false;
-                if (!ValueText(values[(first + row) * columns.size() + column], texts[parameter],
-                               null)) {
-                    com::SetErrorInfo(DISP_E_TYPEMISMATCH, "a value of a type rows cannot hold");
-                    return DISP_E_TYPEMISMATCH;
-                }
-                if (!null)
-                    pointers[parameter] = texts[parameter].c_str();
-                sql += (column == 0 ? "$" : ", $") + std::to_string(parameter + 1);
-            }
-            sql += ")";
+        copy += (i == 0 ? "" : ", ") + text::ToUtf8(columns[i]);
+    copy += ") FROM STDIN";
+    std::string rows;
+    std::string scratch;
+    for (std::size_t row = 0; row < rowCount; ++row) {
+        for (std::size_t column = 0; column < columns.size(); ++column) {
+            if (column > 0)
+                rows += '\t';
+            if (const HRESULT hr =
+                    AppendValue(rows, values[row * columns.size() + column], scratch);
+                FAILED(hr))
+                return hr;
         }
-        Result result;
-        if (const HRESULT hr = m_link->RunOwnWith(sql, pointers, result); FAILED(hr))
-            return hr;
+        rows += '\n';
     }
-    return S_OK;
+    return m_link->CopyRows(copy, rows);
 }
 
 HRESULT PostgresSession::Execute(const std::wstring& statement, std::unique_ptr<Cursor>& rows) {

@@ -193,6 +193,8 @@ TEST_P(TransactionTest, AddRowsLandExactlyInsideTheTransaction) {
         {L"It's \"quoted\"; --", false, 1, 8.3},
         {L"caf\u00e9 \U0001F600 \u4e2d", true, 12, 0.1},
         {L"", false, 0, 10},
+        // What a bulk format marks: its separators, its escape and its NULL.
+        {L"tab\there \\N back\\slash\\ line\nend\r\n\\.", false, 2, 2.0 / 3.0},
     };
     std::vector<VARIANT> values;
     for (int copy = 0; copy < 300; ++copy) {
@@ -237,7 +239,7 @@ TEST_P(TransactionTest, AddRowsLandExactlyInsideTheTransaction) {
     ASSERT_EQ(m_two->Run(L"SELECT * FROM Video"), S_OK);
     Fields* fields = nullptr;
     ASSERT_EQ(m_two->recordset->get_Fields(&fields), S_OK);
-    for (std::size_t i = 0; i < 6; ++i) {
+    for (std::size_t i = 0; i < 2 * rows.size(); ++i) {
         for (LONG column = 0; column < 5; ++column) {
             VARIANT index;
             VariantInit(&index);
@@ -271,6 +273,79 @@ TEST_P(TransactionTest, AddRowsLandExactlyInsideTheTransaction) {
     EXPECT_EQ(m_two->Count(), count);
     for (VARIANT& value : values)
         VariantClear(&value);
+}
+
+// Rows "Movie first" .. for the bulk way, each of its five values owned.
+class MovieRows {
+  public:
+    MovieRows(int first, int count) : m_values(static_cast<std::size_t>(count) * 5) {
+        for (int i = 0; i < count; ++i) {
+            VARIANT* cell = &m_values[static_cast<std::size_t>(i) * 5];
+            cell[0].vt = VT_BSTR;
+            cell[0].bstrVal = SysAllocString((L"Movie " + std::to_wstring(first + i)).c_str());
+            cell[1].vt = VT_BSTR;
+            cell[1].bstrVal = SysAllocString(L"");
+            cell[2].vt = VT_I4;
+            cell[2].lVal = 1;
+            cell[3].vt = VT_I4;
+            cell[3].lVal = 2;
+            cell[4].vt = VT_R8;
+            cell[4].dblVal = 3;
+        }
+    }
+    ~MovieRows() {
+        for (VARIANT& value : m_values)
+            VariantClear(&value);
+    }
+    MovieRows(const MovieRows&) = delete;
+    MovieRows& operator=(const MovieRows&) = delete;
+    const VARIANT* Values() const { return m_values.data(); }
+    LONG Count() const { return static_cast<LONG>(m_values.size() / 5); }
+
+  private:
+    std::vector<VARIANT> m_values;
+};
+
+// A row the engine refuses in the middle of many batches fails the work: the batch itself,
+// a later batch, or at the latest the next call that waits for the server (a query, the
+// commit); the rollback leaves none of the rows, and the connection goes on.
+TEST_P(TransactionTest, ARowRefusedAmongManyBatchesFailsTheWorkWhole) {
+    ASSERT_EQ(m_one->Run(L"DROP TABLE Video"), S_OK) << com::LastErrorText();
+    ASSERT_EQ(m_one->Run(L"CREATE TABLE Video (sTitle nvarchar(255) CHECK (sTitle <> 'Movie "
+                         L"700'), sDesc ntext, nHour int, nMinute int, fRating float)"),
+              S_OK)
+        << com::LastErrorText();
+    const ado_test::Bstr table = ado_test::MakeBstr(L"Video");
+    const ado_test::Bstr columns = ado_test::MakeBstr(L"sTitle, sDesc, nHour, nMinute, fRating");
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "else told by the commit" : "else told by a query");
+        ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+        HRESULT hr = S_OK;
+        for (int first = 0; first < 1000 && SUCCEEDED(hr); first += 100) {
+            const MovieRows batch(first, 100);
+            hr = m_one->connection->AddRows(table.get(), columns.get(), batch.Values(),
+                                            batch.Count());
+            EXPECT_TRUE(SUCCEEDED(hr) || first >= 700) << first << ": " << com::LastErrorText();
+        }
+        const bool told = FAILED(hr);
+        if (!told) {
+            hr = commit ? m_one->connection->CommitTrans() : m_one->Run(L"SELECT * FROM Video");
+            m_one->CloseRows();
+        }
+        EXPECT_EQ(hr, DB_E_INTEGRITYVIOLATION) << com::LastErrorText();
+        if (told || !commit) {
+            EXPECT_EQ(m_one->connection->RollbackTrans(), S_OK) << com::LastErrorText();
+        }
+        EXPECT_EQ(m_two->Count(), 0);
+        EXPECT_EQ(m_one->Count(), 0);
+    }
+    ASSERT_EQ(m_one->connection->BeginTrans(nullptr), S_OK);
+    const MovieRows good(1, 3);
+    ASSERT_EQ(m_one->connection->AddRows(table.get(), columns.get(), good.Values(), good.Count()),
+              S_OK)
+        << com::LastErrorText();
+    ASSERT_EQ(m_one->connection->CommitTrans(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(m_two->Count(), 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, TransactionTest, ::testing::Values(Kind::Sqlite, Kind::Postgres),

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,140 @@ TEST_F(PostgresEngineTest, AWaitCutShortCancelsTheStatementAndTheSessionGoesOn) 
     bool onRow = false;
     ASSERT_EQ(rows->Next(onRow), S_OK);
     EXPECT_EQ(Read(*rows, 0), L"i4:5");
+}
+
+// Rows in bulk whose COPY the server holds up (a unique key another transaction has not
+// committed yet): a wait cut short, for room on the socket while many rows go or for the
+// COPY's end at the commit, cancels the COPY, none of its rows stay, and the session goes
+// on.
+TEST_F(PostgresEngineTest, RowsInBulkCutShortWhileTheServerHoldsThemUp) {
+    CreateVideo();
+    ASSERT_EQ(Run(L"CREATE UNIQUE INDEX video_title ON Video (sTitle)"), S_OK)
+        << com::LastErrorText();
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+
+    // Far more than the socket buffers hold, so the feed must wait for room.
+    constexpr int kRows = 20000;
+    const ado_test::Bstr description = ado_test::MakeBstr(std::wstring(1000, L'd'));
+    std::vector<ado_test::Bstr> titles;
+    std::vector<VARIANT> values(kRows * 5);
+    for (int i = 0; i < kRows; ++i) {
+        titles.push_back(ado_test::MakeBstr(L"m" + std::to_wstring(i)));
+        VARIANT* cell = &values[static_cast<std::size_t>(i) * 5];
+        cell[0].vt = VT_BSTR;
+        cell[0].bstrVal = titles.back().get();
+        cell[1].vt = VT_BSTR;
+        cell[1].bstrVal = description.get();
+        cell[2].vt = VT_I4;
+        cell[3].vt = VT_I4;
+        cell[4].vt = VT_NULL;
+    }
+    const std::vector<std::wstring> columns = {L"sTitle", L"sDesc", L"nHour", L"nMinute",
+                                               L"fRating"};
+    for (const bool atCommit : {false, true}) {
+        SCOPED_TRACE(atCommit ? "at the commit" : "while the rows go");
+        std::unique_ptr<ado::Cursor> none;
+        ASSERT_EQ(other->Begin(), S_OK) << com::LastErrorText();
+        ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle) VALUES ('m0')", none), S_OK)
+            << com::LastErrorText();
+        // A query waits for the answer of the insert sent before it.
+        ASSERT_EQ(other->Execute(L"SELECT 1", none), S_OK) << com::LastErrorText();
+        none.reset();
+        bool stopping = !atCommit;
+        bool cutShort = false;
+        ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+            // While the rows go, only a wait for room is cut short.
+            if (!stopping || (!atCommit && (events & POLLOUT) == 0))
+                return ado::WaitForSocket(fd, events, timeout);
+            cutShort = true;
+            return ado::WaitEnd::Stop;
+        });
+        ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+        hr = m_session->AddRows(L"Video", columns, values.data(), atCommit ? 1 : kRows);
+        if (atCommit) {
+            EXPECT_EQ(hr, S_OK) << com::LastErrorText();
+            stopping = true;
+            hr = m_session->Commit();
+        }
+        ado::SetWaitHook({});
+        EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+        EXPECT_TRUE(cutShort);
+        if (!atCommit) {
+            EXPECT_EQ(m_session->Rollback(), S_OK) << com::LastErrorText();
+        }
+        ASSERT_EQ(other->Rollback(), S_OK) << com::LastErrorText();
+        auto rows = Query(L"SELECT count(*) FROM Video");
+        bool onRow = false;
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        EXPECT_EQ(Read(*rows, 0), L"i4:0");
+    }
+    EXPECT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('after')"), S_OK) << com::LastErrorText();
+}
+
+// The server ends the connection while a COPY stands open between batches: the next call
+// that needs the server fails as a lost connection, nothing hangs, and none of the rows stay.
+TEST_F(PostgresEngineTest, RowsInBulkOnAConnectionTheServerEnds) {
+    CreateVideo();
+    auto self = Query(L"SELECT pg_backend_pid()");
+    bool onRow = false;
+    ASSERT_EQ(self->Next(onRow), S_OK);
+    const std::wstring pid = Read(*self, 0).substr(3);
+    self.reset();
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+
+    const std::vector<std::wstring> columns = {L"sTitle"};
+    const ado_test::Bstr title = ado_test::MakeBstr(L"m");
+    VARIANT value;
+    value.vt = VT_BSTR;
+    value.bstrVal = title.get();
+    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+    ASSERT_EQ(m_session->AddRows(L"Video", columns, &value, 1), S_OK) << com::LastErrorText();
+    std::unique_ptr<ado::Cursor> ended;
+    ASSERT_EQ(other->Execute(L"SELECT pg_terminate_backend(" + pid + L", 10000)", ended), S_OK)
+        << com::LastErrorText();
+    ASSERT_EQ(ended->Next(onRow), S_OK);
+    ended.reset();
+    hr = m_session->AddRows(L"Video", columns, &value, 1);
+    if (SUCCEEDED(hr))
+        hr = m_session->Commit();
+    EXPECT_EQ(hr, DB_E_CANNOTCONNECT) << com::LastErrorText();
+    EXPECT_EQ(Run(L"SELECT 1"), DB_E_CANNOTCONNECT);
+    ASSERT_EQ(other->Execute(L"SELECT count(*) FROM Video", ended), S_OK);
+    ASSERT_EQ(ended->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*ended, 0), L"i4:0");
+}
+
+// A text the server's text type cannot hold (a NUL) is refused before anything of its
+// batch is sent, instead of being cut there; the transaction goes on.
+TEST_F(PostgresEngineTest, RowsInBulkRefuseATextHoldingANul) {
+    CreateVideo();
+    const std::vector<std::wstring> columns = {L"sTitle", L"nHour"};
+    const ado_test::Bstr good = ado_test::MakeBstr(L"whole");
+    const ado_test::Bstr cut = ado_test::MakeBstr(std::wstring(L"cut\0here", 8));
+    VARIANT values[4];
+    values[0].vt = VT_BSTR;
+    values[0].bstrVal = good.get();
+    values[1].vt = VT_I4;
+    values[1].lVal = 1;
+    values[2].vt = VT_BSTR;
+    values[2].bstrVal = cut.get();
+    values[3].vt = VT_I4;
+    values[3].lVal = 2;
+    ASSERT_EQ(m_session->Begin(), S_OK) << com::LastErrorText();
+    EXPECT_EQ(m_session->AddRows(L"Video", columns, values, 2), ADO_E_CANTCONVERTVALUE);
+    EXPECT_NE(com::LastErrorText().find("NUL"), std::string::npos) << com::LastErrorText();
+    ASSERT_EQ(m_session->AddRows(L"Video", columns, values, 1), S_OK) << com::LastErrorText();
+    ASSERT_EQ(m_session->Commit(), S_OK) << com::LastErrorText();
+    auto rows = Query(L"SELECT sTitle FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*rows, 0), L"bstr:whole");
+    ASSERT_EQ(rows->Next(onRow), S_OK);
+    EXPECT_FALSE(onRow);
 }
 
 // A link that dies quietly is noticed within a minute: the session's socket has

@@ -131,6 +131,20 @@ BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
     return result;
 }
 
+BSTR SysAllocStringByteLen(const char* bytes, UINT length) {
+    // As many characters as hold the bytes, and the terminator after them.
+    const UINT characters = length / sizeof(wchar_t) + 1;
+    BSTR result = SysAllocStringLen(nullptr, characters);
+    if (result == nullptr)
+        return nullptr;
+    if (bytes != nullptr && length > 0)
+        std::memcpy(result, bytes, length);
+    std::memset(reinterpret_cast<char*>(result) + length, 0,
+                characters * sizeof(wchar_t) - length + sizeof(wchar_t));
+    HeaderOf(result)->bytes = length;
+    return result;
+}
+
 BSTR SysAllocString(const wchar_t* text) {
     if (text == nullptr)
         return nullptr;
@@ -166,6 +180,10 @@ void SysFreeString(BSTR text) {
 
 UINT SysStringLen(BSTR text) {
     return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(wchar_t);
+}
+
+UINT SysStringByteLen(BSTR text) {
+    return text == nullptr ? 0 : HeaderOf(text)->bytes;
 }
 
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast, cppcoreguidelines-no-malloc)

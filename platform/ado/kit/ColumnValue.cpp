@@ -38,6 +38,17 @@ HRESULT TextValue(std::string_view stored, VARIANT* value) {
     return exact ? S_OK : DB_S_ERRORSOCCURRED;
 }
 
+HRESULT Utf8TextValue(std::string_view stored, VARIANT* value) {
+    const std::string_view utf8 = Bounded(stored);
+    BSTR bytes = SysAllocStringByteLen(utf8.data(), static_cast<UINT>(utf8.size()));
+    if (bytes == nullptr)
+        return E_OUTOFMEMORY;
+    const bool exact = utf8.size() == stored.size() && text::IsValidUtf8(utf8);
+    value->vt = VT_UTF8;
+    value->bstrVal = bytes;
+    return exact ? S_OK : DB_S_ERRORSOCCURRED;
+}
+
 void WholeValue(std::int64_t number, VARIANT* value) {
     if (number >= std::numeric_limits<LONG>::min() && number <= std::numeric_limits<LONG>::max()) {
         value->vt = VT_I4;

@@ -2,6 +2,7 @@
 
 #include <unictype.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -40,7 +41,7 @@ struct Sequence {
     int bytes;
 };
 
-Sequence NextSequence(const unsigned char* p, const unsigned char* end) {
+[[gnu::always_inline]] inline Sequence NextSequence(const unsigned char* p, const unsigned char* end) {
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     const unsigned char lead = *p;
     const int extra = lead < 0xC0   ? -1
@@ -63,23 +64,28 @@ const unsigned char* Bytes(std::string_view text) {
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 
-// How many bytes from `p` on are ASCII, looking at sixteen at a time; stops early, at
-// fewer than sixteen from the end.
+// How many bytes from `p` on are ASCII, up to the first that is not or to `end`: sixteen
+// at a time, eight without SSE2, the rest one by one.
 std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
     const unsigned char* at = p;
 #ifdef __SSE2__
     for (; end - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));  // NOLINT
-        if (_mm_movemask_epi8(bytes) != 0)
-            break;
-    }
-#else
-    for (std::uint64_t word = 0; end - at >= 8; at += 8) {
-        std::memcpy(&word, at, sizeof word);
-        if ((word & 0x8080808080808080U) != 0)
-            break;
+        if (const int high = _mm_movemask_epi8(bytes); high != 0)
+            return static_cast<std::size_t>(at - p) + static_cast<unsigned>(std::countr_zero(
+                                                          static_cast<unsigned>(high)));
     }
 #endif
+    for (std::uint64_t word = 0; end - at >= 8; at += 8) {
+        std::memcpy(&word, at, sizeof word);
+        if (const std::uint64_t high = word & 0x8080808080808080U; high != 0) {
+            const int first = std::endian::native == std::endian::little ? std::countr_zero(high)
+                                                                         : std::countl_zero(high);
+            return static_cast<std::size_t>(at - p) + static_cast<std::size_t>(first / 8);
+        }
+    }
+    while (at < end && *at < 0x80)
+        ++at;
     return static_cast<std::size_t>(at - p);
 }
 
@@ -115,8 +121,6 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
         Widen(p, run, put);
         p += run;
         put += run;
-        while (p < end && *p < 0x80)
-            *put++ = static_cast<wchar_t>(*p++);
         if (p == end)
             break;
         const Sequence next = NextSequence(p, end);
@@ -137,8 +141,6 @@ bool IsValidUtf8(std::string_view text) {
     const unsigned char* const end = p + text.size();
     while (p < end) {
         p += AsciiRun(p, end);
-        while (p < end && *p < 0x80)
-            ++p;
         if (p == end)
             break;
         const Sequence next = NextSequence(p, end);

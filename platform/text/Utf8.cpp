@@ -65,12 +65,16 @@ const unsigned char* Bytes(std::string_view text) {
 }
 
 // How many bytes from `p` on are ASCII, up to the first that is not or to `end`: sixteen
-// at a time, eight without SSE2, the rest one by one.
-std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
+// at a time, eight without SSE2, the rest one by one. With kCopy the bytes looked at go to
+// `out` as well (whole blocks, so a few past the run; those are written again after).
+template <bool kCopy>
+std::size_t AsciiRun(const unsigned char* p, const unsigned char* end, unsigned char* out) {
     const unsigned char* at = p;
 #ifdef __SSE2__
     for (; end - at >= 16; at += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));  // NOLINT
+        if constexpr (kCopy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - p)), bytes);  // NOLINT
         if (const int high = _mm_movemask_epi8(bytes); high != 0)
             return static_cast<std::size_t>(at - p) + static_cast<unsigned>(std::countr_zero(
                                                           static_cast<unsigned>(high)));
@@ -78,15 +82,44 @@ std::size_t AsciiRun(const unsigned char* p, const unsigned char* end) {
 #endif
     for (std::uint64_t word = 0; end - at >= 8; at += 8) {
         std::memcpy(&word, at, sizeof word);
+        if constexpr (kCopy)
+            std::memcpy(out + (at - p), &word, sizeof word);
         if (const std::uint64_t high = word & 0x8080808080808080U; high != 0) {
             const int first = std::endian::native == std::endian::little ? std::countr_zero(high)
                                                                          : std::countl_zero(high);
             return static_cast<std::size_t>(at - p) + static_cast<std::size_t>(first / 8);
         }
     }
-    while (at < end && *at < 0x80)
-        ++at;
+    for (; at < end && *at < 0x80; ++at) {
+        if constexpr (kCopy)
+            out[at - p] = *at;
+    }
     return static_cast<std::size_t>(at - p);
+}
+
+// Whether `text` is valid UTF-8; with kCopy every byte of it also goes to `out`.
+template <bool kCopy>
+bool CheckUtf8(std::string_view text, unsigned char* out) {
+    const unsigned char* const start = Bytes(text);
+    const unsigned char* p = start;
+    const unsigned char* const end = p + text.size();
+    while (p < end) {
+        p += AsciiRun<kCopy>(p, end, out + (p - start));
+        if (p == end)
+            break;
+        const Sequence next = NextSequence(p, end);
+        if (next.bytes == 0) {
+            if constexpr (kCopy)
+                std::memcpy(out + (p - start), p, static_cast<std::size_t>(end - p));
+            return false;
+        }
+        if constexpr (kCopy) {
+            for (int k = 0; k < next.bytes; ++k)
+                out[p - start + k] = p[k];
+        }
+        p += next.bytes;
+    }
+    return true;
 }
 
 // Widens `count` ASCII bytes.
@@ -117,7 +150,7 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
     const unsigned char* const end = p + text.size();
     while (p < end) {
         // Runs of ASCII (most of any catalogue) go without the decoding below.
-        const std::size_t run = AsciiRun(p, end);
+        const std::size_t run = AsciiRun<false>(p, end, nullptr);
         Widen(p, run, put);
         p += run;
         put += run;
@@ -137,18 +170,12 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
 }
 
 bool IsValidUtf8(std::string_view text) {
-    const unsigned char* p = Bytes(text);
-    const unsigned char* const end = p + text.size();
-    while (p < end) {
-        p += AsciiRun(p, end);
-        if (p == end)
-            break;
-        const Sequence next = NextSequence(p, end);
-        if (next.bytes == 0)
-            return false;
-        p += next.bytes;
-    }
-    return true;
+    return CheckUtf8<false>(text, nullptr);
+}
+
+bool CopyUtf8(std::string_view text, char* out) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same bytes, unsigned
+    return CheckUtf8<true>(text, reinterpret_cast<unsigned char*>(out));
 }
 
 std::wstring FromUtf8(std::string_view text) {

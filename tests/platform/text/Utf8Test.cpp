@@ -14,6 +14,13 @@ struct DecodeCase {
     const wchar_t* text;
 };
 
+// The copy holds every byte, none written past it, and finds what the check finds.
+void ExpectCopied(const std::string& bytes, bool valid) {
+    std::string copy(bytes.size() + 1, '#');
+    EXPECT_EQ(text::CopyUtf8(bytes, copy.data()), valid) << bytes;
+    EXPECT_EQ(copy, bytes + "#");
+}
+
 TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
     const DecodeCase cases[] = {
         {"", L""},
@@ -34,6 +41,7 @@ TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
         // The check without decoding finds a broken byte exactly where decoding marks one.
         const bool marked = std::wstring_view(c.text).find(L'\uFFFD') != std::wstring_view::npos;
         EXPECT_EQ(text::IsValidUtf8(c.bytes), !marked) << "bytes: " << c.bytes;
+        ExpectCopied(c.bytes, !marked);
     }
 }
 
@@ -51,6 +59,7 @@ TEST(TextTest, DecodesTheSameWhereverARunOfAsciiEnds) {
             EXPECT_EQ(text::FromUtf8(bytes), text) << before << " before " << mark.bytes;
             const bool marked = std::wstring_view(mark.text).find(L'\uFFFD') != std::wstring_view::npos;
             EXPECT_EQ(text::IsValidUtf8(bytes), !marked) << before << " before " << mark.bytes;
+            ExpectCopied(bytes, !marked);
         }
     }
 }

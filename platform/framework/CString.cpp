@@ -216,8 +216,7 @@ int CString::Replace(wchar_t oldChar, wchar_t newChar) {
 }
 
 CString CString::Left(int count) const {
-    return CString(
-        std::wstring(Text().substr(0, count < 0 ? 0 : static_cast<std::size_t>(count))));
+    return CString(std::wstring(Text().substr(0, count < 0 ? 0 : static_cast<std::size_t>(count))));
 }
 
 CString CString::Mid(int first, int count) const {

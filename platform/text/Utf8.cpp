@@ -41,14 +41,11 @@ struct Sequence {
     int bytes;
 };
 
-[[gnu::always_inline]] inline Sequence NextSequence(const unsigned char* p, const unsigned char* end) {
+[[gnu::always_inline]] inline Sequence NextSequence(const unsigned char* p,
+                                                    const unsigned char* end) {
     static constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
     const unsigned char lead = *p;
-    const int extra = lead < 0xC0   ? -1
-                      : lead < 0xE0 ? 1
-                      : lead < 0xF0 ? 2
-                      : lead < 0xF8 ? 3
-                                    : -1;
+    const int extra = lead < 0xC0 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : -1;
     char32_t c = extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
     bool valid = extra > 0 && end - p > extra;
     for (int k = 1; valid && k <= extra; ++k) {
@@ -76,8 +73,8 @@ std::size_t AsciiRun(const unsigned char* p, const unsigned char* end, unsigned 
         if constexpr (kCopy)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (at - p)), bytes);  // NOLINT
         if (const int high = _mm_movemask_epi8(bytes); high != 0)
-            return static_cast<std::size_t>(at - p) + static_cast<unsigned>(std::countr_zero(
-                                                          static_cast<unsigned>(high)));
+            return static_cast<std::size_t>(at - p) +
+                   static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(high)));
     }
 #endif
     for (std::uint64_t word = 0; end - at >= 8; at += 8) {

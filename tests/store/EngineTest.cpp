@@ -254,8 +254,10 @@ TEST_P(StoreEngineTest, RowsWrittenByOtherPrograms) {
                    "INSERT INTO Video VALUES (CAST(X'61006200F09F8EAC' AS TEXT), X'FF00C3BC', "
                    "CAST(X'2037' AS TEXT), X'38', 1);"));
         using namespace std::string_literals;
-        expected = {Movie(L"", L"", 0, 0, 0.0f), Movie(L"text in numbers", L"d", 0, 42, 0.0f),
-                    Movie(L"huge", L"h", 0, 0, 0.0f), Movie(L"fractions", L"f", 3, 7, 7.25f),
+        expected = {Movie(L"", L"", 0, 0, 0.0f),
+                    Movie(L"text in numbers", L"d", 0, 42, 0.0f),
+                    Movie(L"huge", L"h", 0, 0, 0.0f),
+                    Movie(L"fractions", L"f", 3, 7, 7.25f),
                     Movie(L"42", L"3.25", 1, 2, 3.0f),
                     Movie(L"a\0b\0\U0001F3AC"s, L"\uFFFD\0\u00fc"s, 7, 8, 1.0f)};
     } else {

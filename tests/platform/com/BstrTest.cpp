@@ -105,8 +105,8 @@ TEST(BstrTest, ReusedBlocksHoldExactlyTheNewText) {
 // whatever reused block it lands in, and is freed like any other string.
 TEST(BstrTest, ByteStringsKeepEveryByte) {
     using namespace std::string_literals;
-    const std::vector<std::string> texts = {""s, "a"s, "abc"s, "abcd"s, "a\0b\xff\xc3"s,
-                                            std::string(255, 'x'), std::string(5000, 'y')};
+    const std::vector<std::string> texts = {
+        ""s, "a"s, "abc"s, "abcd"s, "a\0b\xff\xc3"s, std::string(255, 'x'), std::string(5000, 'y')};
     for (int round = 0; round < 2; ++round) {
         for (const std::string& bytes : texts) {
             BSTR text = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));

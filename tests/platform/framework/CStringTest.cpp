@@ -17,8 +17,8 @@ const std::vector<std::string> kTexts = {
     ""s,
     "plain"s,
     "caf\xc3\xa9 \xe6\x98\xa0\xe7\x94\xbb \xf0\x9f\x8e\xac"s,  // two, three and four bytes
-    "a\0b\0"s,                                                // NULs kept, not ends
-    "bad \xff\xc3 end"s,                                      // invalid bytes
+    "a\0b\0"s,                                                 // NULs kept, not ends
+    "bad \xff\xc3 end"s,                                       // invalid bytes
     std::string(300, 'x') + "\xc3\xbc",
 };
 

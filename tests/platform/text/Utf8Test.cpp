@@ -57,7 +57,8 @@ TEST(TextTest, DecodesTheSameWhereverARunOfAsciiEnds) {
             const std::string bytes = std::string(before, 'a') + mark.bytes + "0123456789abcdefg";
             const std::wstring text = std::wstring(before, L'a') + mark.text + L"0123456789abcdefg";
             EXPECT_EQ(text::FromUtf8(bytes), text) << before << " before " << mark.bytes;
-            const bool marked = std::wstring_view(mark.text).find(L'\uFFFD') != std::wstring_view::npos;
+            const bool marked =
+                std::wstring_view(mark.text).find(L'\uFFFD') != std::wstring_view::npos;
             EXPECT_EQ(text::IsValidUtf8(bytes), !marked) << before << " before " << mark.bytes;
             ExpectCopied(bytes, !marked);
         }

@@ -56,8 +56,8 @@ struct Sequence {
     return valid ? Sequence{c, extra + 1} : Sequence{kReplacement, 0};
 }
 
-// NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same bytes, unsigned
 const unsigned char* Bytes(std::string_view text) {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): the same bytes, unsigned
     return reinterpret_cast<const unsigned char*>(text.data());
 }
 

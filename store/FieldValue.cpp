@@ -15,16 +15,18 @@ void NoteUnreadable(const VARIANT& value, const char* wanted) {
                              wanted + "; read as empty");
 }
 
-// Decimal text such as "42", " -7.5 " or "1e3"; nothing else (no hex, inf or nan).
-std::optional<double> NumberInText(BSTR text) {
-    std::wstring_view wide = com::View(text);
-    const std::size_t first = wide.find_first_not_of(L" \t\r\n");
-    if (first == std::wstring_view::npos)
+// Decimal text such as "42", " -7.5 " or "1e3"; nothing else (no hex, inf or nan). Text
+// of either width: every character of a number is ASCII, and no other is.
+template <typename Char>
+std::optional<double> NumberInText(std::basic_string_view<Char> text) {
+    constexpr Char kSpace[] = {' ', '\t', '\r', '\n', 0};
+    const std::size_t first = text.find_first_not_of(kSpace);
+    if (first == std::basic_string_view<Char>::npos)
         return std::nullopt;
-    wide = wide.substr(first, wide.find_last_not_of(L" \t\r\n") - first + 1);
+    text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
     std::string narrow;
-    for (wchar_t c : wide) {
-        if (c < 0 || c > 0x7f)
+    for (Char c : text) {
+        if (static_cast<long>(c) < 0 || static_cast<long>(c) > 0x7f)
             return std::nullopt;
         narrow += static_cast<char>(c);
     }
@@ -45,7 +47,9 @@ std::optional<double> NumberIn(const VARIANT& value) {
                 return value.dblVal;
             return std::nullopt;
         case VT_BSTR:
-            return NumberInText(value.bstrVal);
+            return NumberInText(com::View(value.bstrVal));
+        case VT_UTF8:
+            return NumberInText(com::ByteView(value.bstrVal));
         default:
             return std::nullopt;
     }
@@ -60,7 +64,8 @@ bool IsNull(const VARIANT& value) {
 CString FieldValueAsText(const VARIANT& value) {
     switch (value.vt) {
         case VT_BSTR:
-            return CString(com::View(value.bstrVal));
+        case VT_UTF8:
+            return CString(com::VariantText(value));
         case VT_I4:
             return CString(std::to_wstring(value.lVal));
         case VT_R8: {
@@ -79,6 +84,8 @@ CString FieldValueAsText(const VARIANT& value) {
 void AssignFieldText(CString& text, const VARIANT& value) {
     if (value.vt == VT_BSTR) {
         text.SetString(value.bstrVal, static_cast<int>(SysStringLen(value.bstrVal)));
+    } else if (value.vt == VT_UTF8) {
+        text.SetUtf8(com::ByteView(value.bstrVal));
     } else {
         text = FieldValueAsText(value);
     }

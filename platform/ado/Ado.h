@@ -22,6 +22,7 @@ enum ObjectStateEnum : LONG { adStateClosed = 0, adStateOpen = 1 };
 enum AffectEnum : LONG { adAffectCurrent = 1 };
 
 struct Field : IDispatch {
+    // Text comes as VT_BSTR or as VT_UTF8 (decoded by whoever reads it as wide text).
     // DB_S_ERRORSOCCURRED: the value is delivered, but not exactly as stored (invalid text,
     // a BLOB, text cut at the size bound).
     virtual HRESULT get_Value(VARIANT* value) = 0;

@@ -65,8 +65,22 @@ HRESULT FieldsObject::get_Count(LONG* count) {
 }
 
 HRESULT FieldsObject::get_Item(VARIANT index, Field** field) {
-    constexpr std::string_view call = "Fields.Item";
     com::ClearErrorInfo();
+    // Every column of every row is asked for: a Field made before, on open rows, goes
+    // without the checks below, which the failures need.
+    if (field != nullptr && index.vt == VT_I4 && m_recordset.IsOpenAs(m_opening) &&
+        index.lVal >= 0 && static_cast<std::size_t>(index.lVal) < m_items.size()) {
+        if (FieldObject* item = m_items[static_cast<std::size_t>(index.lVal)].get()) {
+            item->AddRef();
+            *field = item;
+            return S_OK;
+        }
+    }
+    return ItemChecked(index, field);
+}
+
+HRESULT FieldsObject::ItemChecked(VARIANT index, Field** field) {
+    constexpr std::string_view call = "Fields.Item";
     if (field == nullptr)
         return ComponentFailure(call, E_POINTER, "no place for the field");
     *field = nullptr;

@@ -60,6 +60,9 @@ class FieldsObject final : public ::Fields {
     HRESULT ReadColumn(int index, VARIANT* value);
 
   private:
+    // Item with every check, making the Field on its first use.
+    [[gnu::noinline]] HRESULT ItemChecked(VARIANT index, Field** field);
+
     RecordsetObject& m_recordset;  // one reference held while this is held
     std::uint64_t m_opening;
     std::atomic<ULONG> m_refs{0};

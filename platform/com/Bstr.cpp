@@ -110,7 +110,9 @@ Spares* TheSpares() {
 }
 }  // namespace
 
-BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
+namespace {
+// A block with room for `length` characters and the terminator; its byte count unset.
+Header* NewBlock(UINT length) {
     // The prefix counts bytes in 32 bits; a longer text could not say its own length.
     if (length > (UINT32_MAX - sizeof(wchar_t)) / sizeof(wchar_t))
         return nullptr;
@@ -123,12 +125,37 @@ BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
             return nullptr;
         header->room = room;
     }
+    return header;
+}
+
+BSTR TextOf(Header* header) {
+    return reinterpret_cast<BSTR>(reinterpret_cast<char*>(header) + kPrefix);
+}
+}  // namespace
+
+BSTR SysAllocStringLen(const wchar_t* text, UINT length) {
+    Header* header = NewBlock(length);
+    if (header == nullptr)
+        return nullptr;
     header->bytes = length * sizeof(wchar_t);
-    BSTR result = reinterpret_cast<BSTR>(reinterpret_cast<char*>(header) + kPrefix);
+    BSTR result = TextOf(header);
     if (text != nullptr && length > 0)
         std::memcpy(result, text, length * sizeof(wchar_t));
     result[length] = L'\0';
     return result;
+}
+
+BSTR SysAllocStringByteLen(const char* bytes, UINT length) {
+    // Room for the bytes and a wide NUL straight after them.
+    Header* header = NewBlock(length / sizeof(wchar_t) + 1);
+    if (header == nullptr)
+        return nullptr;
+    header->bytes = length;
+    char* result = reinterpret_cast<char*>(TextOf(header));
+    if (bytes != nullptr && length > 0)
+        std::memcpy(result, bytes, length);
+    std::memset(result + length, 0, sizeof(wchar_t));
+    return reinterpret_cast<BSTR>(result);
 }
 
 BSTR SysAllocString(const wchar_t* text) {
@@ -166,6 +193,10 @@ void SysFreeString(BSTR text) {
 
 UINT SysStringLen(BSTR text) {
     return text == nullptr ? 0 : HeaderOf(text)->bytes / sizeof(wchar_t);
+}
+
+UINT SysStringByteLen(BSTR text) {
+    return text == nullptr ? 0 : HeaderOf(text)->bytes;
 }
 
 // NOLINTEND(cppcoreguidelines-pro-type-reinterpret-cast, cppcoreguidelines-no-malloc)

@@ -1,10 +1,13 @@
 #include "platform/com/Variant.h"
 
+#include "platform/text/Utf8.h"
+
 HRESULT VariantClear(VARIANT* value) {
     if (value == nullptr)
         return E_POINTER;
     switch (value->vt) {
         case VT_BSTR:
+        case VT_UTF8:
             SysFreeString(value->bstrVal);
             break;
         case VT_DISPATCH:
@@ -31,8 +34,25 @@ HRESULT VariantCopy(VARIANT* target, const VARIANT* source) {
             VariantInit(target);
             return E_OUTOFMEMORY;
         }
+    } else if (source->vt == VT_UTF8 && source->bstrVal != nullptr) {
+        const std::string_view bytes = com::ByteView(source->bstrVal);
+        target->bstrVal = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+        if (target->bstrVal == nullptr) {
+            VariantInit(target);
+            return E_OUTOFMEMORY;
+        }
     } else if (source->vt == VT_DISPATCH && source->pdispVal != nullptr) {
         source->pdispVal->AddRef();
     }
     return S_OK;
 }
+
+namespace com {
+std::wstring VariantText(const VARIANT& value) {
+    if (value.vt == VT_BSTR)
+        return std::wstring(View(value.bstrVal));
+    if (value.vt == VT_UTF8)
+        return text::FromUtf8(ByteView(value.bstrVal));
+    return {};
+}
+}  // namespace com

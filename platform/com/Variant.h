@@ -21,6 +21,10 @@ enum VARENUM : VARTYPE {
     VT_BSTR = 8,
     VT_DISPATCH = 9,
     VT_BOOL = 11,
+    // This platform's own: text as a database engine stored it, UTF-8 not yet decoded, in
+    // `bstrVal` as a byte string (SysAllocStringByteLen). It means the same text as a
+    // VT_BSTR; a reader that wants wide text decodes it (com::VariantText) when it reads it.
+    VT_UTF8 = 0x0FF8,
 };
 
 struct VARIANT {
@@ -45,3 +49,9 @@ inline void VariantInit(VARIANT* value) {
 HRESULT VariantClear(VARIANT* value);
 // Deep copy: duplicates a BSTR, adds a reference to a dispatch pointer.
 HRESULT VariantCopy(VARIANT* target, const VARIANT* source);
+
+namespace com {
+// The wide text of a VT_BSTR or VT_UTF8 value (invalid UTF-8 as U+FFFD); empty for any
+// other type.
+std::wstring VariantText(const VARIANT& value);
+}  // namespace com

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "platform/diagnostics/Log.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -138,7 +139,16 @@ locale_t CLocale() {
 
 }  // namespace
 
+void CString::Decode() const {
+    // Never more characters than bytes.
+    m_text.resize(m_utf8.size());
+    m_text.resize(text::DecodeUtf8(m_utf8, m_text.data()));
+    m_pending = false;
+}
+
 void CString::Format(const wchar_t* format, ...) {
+    // Whatever it held is replaced, the pending text too.
+    m_pending = false;
     if (const int fixed = format ? FixedPrecision(format) : 0) {
         va_list args;
         va_start(args, format);
@@ -177,26 +187,26 @@ int CString::Replace(const wchar_t* oldText, const wchar_t* newText) {
     const std::wstring_view to = newText ? newText : L"";
     if (from.empty())
         return 0;
+    std::wstring& text = Own();
     int count = 0;
     std::wstring result;
     std::size_t start = 0;
-    for (std::size_t at = m_text.find(from); at != std::wstring::npos;
-         at = m_text.find(from, start)) {
-        result.append(m_text, start, at - start);
+    for (std::size_t at = text.find(from); at != std::wstring::npos; at = text.find(from, start)) {
+        result.append(text, start, at - start);
         result.append(to);
         start = at + from.size();
         ++count;
     }
     if (count == 0)
         return 0;
-    result.append(m_text, start);
-    m_text = std::move(result);
+    result.append(text, start);
+    text = std::move(result);
     return count;
 }
 
 int CString::Replace(wchar_t oldChar, wchar_t newChar) {
     int count = 0;
-    for (wchar_t& c : m_text) {
+    for (wchar_t& c : Own()) {
         if (c == oldChar) {
             c = newChar;
             ++count;
@@ -206,31 +216,33 @@ int CString::Replace(wchar_t oldChar, wchar_t newChar) {
 }
 
 CString CString::Left(int count) const {
-    return CString(std::wstring(m_text.substr(0, count < 0 ? 0 : static_cast<std::size_t>(count))));
+    return CString(std::wstring(Text().substr(0, count < 0 ? 0 : static_cast<std::size_t>(count))));
 }
 
 CString CString::Mid(int first, int count) const {
+    const std::wstring& text = Text();
     if (first < 0)
         first = 0;
-    if (static_cast<std::size_t>(first) >= m_text.size())
+    if (static_cast<std::size_t>(first) >= text.size())
         return CString();
     const std::size_t n = count < 0 ? std::wstring::npos : static_cast<std::size_t>(count);
-    return CString(m_text.substr(static_cast<std::size_t>(first), n));
+    return CString(text.substr(static_cast<std::size_t>(first), n));
 }
 
 int CString::Find(const wchar_t* text, int start) const {
     if (start < 0)
         start = 0;
-    const std::size_t at = m_text.find(text ? text : L"", static_cast<std::size_t>(start));
+    const std::size_t at = Text().find(text ? text : L"", static_cast<std::size_t>(start));
     return at == std::wstring::npos ? -1 : static_cast<int>(at);
 }
 
 CString& CString::Trim() {
-    const std::size_t first = m_text.find_first_not_of(L" \t\r\n");
+    std::wstring& text = Own();
+    const std::size_t first = text.find_first_not_of(L" \t\r\n");
     if (first == std::wstring::npos) {
-        m_text.clear();
+        text.clear();
     } else {
-        m_text = m_text.substr(first, m_text.find_last_not_of(L" \t\r\n") - first + 1);
+        text = text.substr(first, text.find_last_not_of(L" \t\r\n") - first + 1);
     }
     return *this;
 }

@@ -7,6 +7,10 @@
 
 #include "platform/com/WinTypes.h"
 
+// Text can also be set as UTF-8 that is decoded the first time anything reads it
+// (SetUtf8): a value handed from row to row that nobody looks at costs no decoding.
+// Reading therefore may write the string's own members, so one CString is not read from
+// two threads at once.
 class CString {
   public:
     CString() = default;
@@ -18,44 +22,51 @@ class CString {
     CString(wchar_t c, int repeat = 1) : m_text(repeat > 0 ? repeat : 0, c) {}
 
     CString& operator=(const wchar_t* text) {
-        m_text = text ? text : L"";
+        Own() = text ? text : L"";
         return *this;
     }
     CString& operator+=(const CString& other) {
-        m_text += other.m_text;
+        Own() += other.Text();
         return *this;
     }
     CString& operator+=(const wchar_t* text) {
         if (text)
-            m_text += text;
+            Own() += text;
         return *this;
     }
     CString& operator+=(wchar_t c) {
-        m_text += c;
+        Own() += c;
         return *this;
     }
     friend CString operator+(CString a, const CString& b) { return a += b; }
 
-    operator LPCWSTR() const { return m_text.c_str(); }  // NOLINT: used as text everywhere
-    const std::wstring& Str() const { return m_text; }
-    std::wstring_view View() const { return m_text; }
+    operator LPCWSTR() const { return Text().c_str(); }  // NOLINT: used as text everywhere
+    const std::wstring& Str() const { return Text(); }
+    std::wstring_view View() const { return Text(); }
 
     // Keeps the buffer when it is large enough: a string read again and again, row after
     // row, is not allocated anew each time.
     void SetString(const wchar_t* text, int length) {
-        m_text.assign(text ? text : L"", text && length > 0 ? static_cast<std::size_t>(length) : 0);
+        Own().assign(text ? text : L"", text && length > 0 ? static_cast<std::size_t>(length) : 0);
+    }
+    // The text these UTF-8 bytes stand for (invalid bytes as U+FFFD), decoded when first
+    // read; the bytes are copied, so `utf8` need not outlive the call.
+    void SetUtf8(std::string_view utf8) {
+        m_utf8.assign(utf8);
+        m_text.clear();
+        m_pending = true;
     }
 
-    int GetLength() const { return static_cast<int>(m_text.size()); }
-    bool IsEmpty() const { return m_text.empty(); }
-    void Empty() { m_text.clear(); }
-    wchar_t GetAt(int index) const { return m_text.at(static_cast<std::size_t>(index)); }
+    int GetLength() const { return static_cast<int>(Text().size()); }
+    bool IsEmpty() const { return m_pending ? m_utf8.empty() : m_text.empty(); }
+    void Empty() { Own().clear(); }
+    wchar_t GetAt(int index) const { return Text().at(static_cast<std::size_t>(index)); }
     wchar_t operator[](int index) const { return GetAt(index); }
 
-    int Compare(const wchar_t* other) const { return m_text.compare(other ? other : L""); }
-    friend bool operator==(const CString& a, const CString& b) { return a.m_text == b.m_text; }
-    friend bool operator==(const CString& a, const wchar_t* b) { return a.m_text == (b ? b : L""); }
-    friend auto operator<=>(const CString& a, const CString& b) { return a.m_text <=> b.m_text; }
+    int Compare(const wchar_t* other) const { return Text().compare(other ? other : L""); }
+    friend bool operator==(const CString& a, const CString& b) { return a.Text() == b.Text(); }
+    friend bool operator==(const CString& a, const wchar_t* b) { return a.Text() == (b ? b : L""); }
+    friend auto operator<=>(const CString& a, const CString& b) { return a.Text() <=> b.Text(); }
 
     // printf rules of the platform's wide functions: %s and %c take wide text, %S and %hs
     // narrow text. Numbers are always written in the C locale.
@@ -70,5 +81,20 @@ class CString {
     CString& Trim();
 
   private:
-    std::wstring m_text;
+    const std::wstring& Text() const {
+        if (m_pending)
+            Decode();
+        return m_text;
+    }
+    // The text to change: whatever is pending is decoded first.
+    std::wstring& Own() {
+        if (m_pending)
+            Decode();
+        return m_text;
+    }
+    void Decode() const;
+
+    mutable std::wstring m_text;
+    mutable std::string m_utf8;  // the text while m_pending, its buffer kept for the next
+    mutable bool m_pending = false;
 };

@@ -12,6 +12,11 @@ std::wstring FromUtf8(std::string_view text);
 // are written); answers how many were. `invalid`, when given, counts the U+FFFD that
 // stand for invalid bytes.
 std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid = nullptr);
+// Whether DecodeUtf8 would find no invalid bytes in `text`, without decoding it.
+bool IsValidUtf8(std::string_view text);
+// Copies `text` to `out` (room for text.size() bytes) and answers IsValidUtf8(text), in one
+// pass over the bytes.
+bool CopyUtf8(std::string_view text, char* out);
 // Code points that cannot be encoded (surrogates, beyond U+10FFFF) become U+FFFD.
 std::string ToUtf8(std::wstring_view text);
 // The same, added to the end of `out` (a buffer used again keeps its room).

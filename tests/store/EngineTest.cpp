@@ -249,10 +249,17 @@ TEST_P(StoreEngineTest, RowsWrittenByOtherPrograms) {
                    "INSERT INTO Video VALUES ('text in numbers', 'd', 'x12', ' 42 ', 'high');"
                    "INSERT INTO Video VALUES ('huge', 'h', 99999999999, -99999999999, 1e308);"
                    "INSERT INTO Video VALUES ('fractions', 'f', 3.7, '7.5', '7.25');"
-                   "INSERT INTO Video VALUES (42, 3.25, 1, 2, 3);"));
-        expected = {Movie(L"", L"", 0, 0, 0.0f), Movie(L"text in numbers", L"d", 0, 42, 0.0f),
-                    Movie(L"huge", L"h", 0, 0, 0.0f), Movie(L"fractions", L"f", 3, 7, 7.25f),
-                    Movie(L"42", L"3.25", 1, 2, 3.0f)};
+                   "INSERT INTO Video VALUES (42, 3.25, 1, 2, 3);"
+                   // NULs, a character beyond the BMP, a BLOB with bytes that are not UTF-8.
+                   "INSERT INTO Video VALUES (CAST(X'61006200F09F8EAC' AS TEXT), X'FF00C3BC', "
+                   "CAST(X'2037' AS TEXT), X'38', 1);"));
+        using namespace std::string_literals;
+        expected = {Movie(L"", L"", 0, 0, 0.0f),
+                    Movie(L"text in numbers", L"d", 0, 42, 0.0f),
+                    Movie(L"huge", L"h", 0, 0, 0.0f),
+                    Movie(L"fractions", L"f", 3, 7, 7.25f),
+                    Movie(L"42", L"3.25", 1, 2, 3.0f),
+                    Movie(L"a\0b\0\U0001F3AC"s, L"\uFFFD\0\u00fc"s, 7, 8, 1.0f)};
     } else {
         ASSERT_TRUE(
             RunSql("INSERT INTO Video VALUES (NULL, NULL, NULL, NULL, NULL);"

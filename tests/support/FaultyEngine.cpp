@@ -38,8 +38,7 @@ class FaultyCursor final : public ado::Cursor {
         // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): Column initialises it
         VARIANT title;
         const HRESULT read = m_real->Column(0, &title);
-        const std::wstring named =
-            SUCCEEDED(read) && title.vt == VT_BSTR ? std::wstring(com::View(title.bstrVal)) : L"";
+        const std::wstring named = SUCCEEDED(read) ? com::VariantText(title) : L"";
         VariantClear(&title);
         const HRESULT hr = m_real->DeleteCurrent();
         if (SUCCEEDED(hr))

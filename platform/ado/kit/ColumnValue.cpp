@@ -38,6 +38,19 @@ HRESULT TextValue(std::string_view stored, VARIANT* value) {
     return exact ? S_OK : DB_S_ERRORSOCCURRED;
 }
 
+HRESULT Utf8TextValue(std::string_view stored, VARIANT* value) {
+    const std::string_view utf8 = Bounded(stored);
+    BSTR bytes = SysAllocStringByteLen(nullptr, static_cast<UINT>(utf8.size()));
+    if (bytes == nullptr)
+        return E_OUTOFMEMORY;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): a string of bytes
+    const bool valid = text::CopyUtf8(utf8, reinterpret_cast<char*>(bytes));
+    const bool exact = utf8.size() == stored.size() && valid;
+    value->vt = VT_UTF8;
+    value->bstrVal = bytes;
+    return exact ? S_OK : DB_S_ERRORSOCCURRED;
+}
+
 void WholeValue(std::int64_t number, VARIANT* value) {
     if (number >= std::numeric_limits<LONG>::min() && number <= std::numeric_limits<LONG>::max()) {
         value->vt = VT_I4;

@@ -19,6 +19,10 @@ inline constexpr std::size_t kMaxTextBytes = std::size_t{1} << 20;
 // `value` untouched, when the string cannot be had.
 HRESULT TextValue(std::string_view utf8, VARIANT* value);
 
+// The same as VT_UTF8: the bytes are kept (cut as TextValue cuts them) and checked, not
+// decoded, so a column nobody reads as wide text costs no decoding.
+HRESULT Utf8TextValue(std::string_view utf8, VARIANT* value);
+
 // VT_I4 when the number fits 32 bits, VT_R8 otherwise.
 void WholeValue(std::int64_t number, VARIANT* value);
 

@@ -34,8 +34,8 @@ class Cursor {
     // Moves one row back; `onRow` false once before the first row.
     virtual HRESULT Previous(bool& onRow) = 0;
     virtual int ColumnCount() const = 0;
-    // The current row's column as VT_BSTR, VT_I4, VT_R8 or VT_NULL (the caller clears it);
-    // DB_S_ERRORSOCCURRED when the value is not exactly what is stored.
+    // The current row's column as VT_BSTR or VT_UTF8, VT_I4, VT_R8 or VT_NULL (the caller
+    // clears it); DB_S_ERRORSOCCURRED when the value is not exactly what is stored.
     virtual HRESULT Column(int index, VARIANT* value) = 0;
     // Deletes the table row the cursor stands on, by the engine's own row identity, and only
     // while that row still holds every value the cursor read; DB_E_DELETEDROW when it does

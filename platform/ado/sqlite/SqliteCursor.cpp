@@ -13,6 +13,17 @@ HRESULT RowVanished() {
     com::SetErrorInfo(DB_E_DELETEDROW, "the row is no longer in the table (deleted meanwhile)");
     return DB_E_DELETEDROW;
 }
+
+// Out of the way of every column read, which never fails these checks.
+[[gnu::noinline, gnu::cold]] HRESULT NoCurrentRow() {
+    com::SetErrorInfo(ADO_E_NOCURRENTRECORD, "no current row");
+    return ADO_E_NOCURRENTRECORD;
+}
+
+[[gnu::noinline, gnu::cold]] HRESULT NoColumn(int index) {
+    com::SetErrorInfo(ADO_E_ITEMNOTFOUND, "no column " + std::to_string(index));
+    return ADO_E_ITEMNOTFOUND;
+}
 }  // namespace
 
 SqliteCursor::SqliteCursor(Database db, Statement query, Statement lookup, Statement remove)
@@ -110,14 +121,10 @@ HRESULT SqliteCursor::Column(int index, VARIANT* value) {
     if (value == nullptr)
         return E_POINTER;
     VariantInit(value);
-    if (m_position < 0 || m_position >= m_seen) {
-        com::SetErrorInfo(ADO_E_NOCURRENTRECORD, "no current row");
-        return ADO_E_NOCURRENTRECORD;
-    }
-    if (index < 0 || index >= ColumnCount()) {
-        com::SetErrorInfo(ADO_E_ITEMNOTFOUND, "no column " + std::to_string(index));
-        return ADO_E_ITEMNOTFOUND;
-    }
+    if (m_position < 0 || m_position >= m_seen)
+        return NoCurrentRow();
+    if (index < 0 || index >= ColumnCount())
+        return NoColumn(index);
     if (!Keyed()) {
         if (const HRESULT hr = SeekQuery(m_position); FAILED(hr))
             return hr;
@@ -133,10 +140,8 @@ HRESULT SqliteCursor::Column(int index, VARIANT* value) {
 HRESULT SqliteCursor::DeleteCurrent() {
     if (!m_remove)
         return E_NOTIMPL;
-    if (m_position < 0 || m_position >= m_seen) {
-        com::SetErrorInfo(ADO_E_NOCURRENTRECORD, "no current row");
-        return ADO_E_NOCURRENTRECORD;
-    }
+    if (m_position < 0 || m_position >= m_seen)
+        return NoCurrentRow();
     sqlite3_stmt* row = m_query.get();
     int first = Keyed() ? 1 : 0;
     if (!Keyed()) {

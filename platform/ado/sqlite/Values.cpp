@@ -15,7 +15,7 @@ HRESULT OutOfMemory() {
 
 HRESULT Text(const void* bytes, int size, VARIANT* value) {
     const std::string_view utf8(static_cast<const char*>(bytes), size > 0 ? size : 0);
-    const HRESULT hr = TextValue(utf8, value);
+    const HRESULT hr = Utf8TextValue(utf8, value);
     return hr == E_OUTOFMEMORY ? OutOfMemory() : hr;
 }
 }  // namespace

@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace afx::controls {
 namespace {
 
@@ -18,6 +22,24 @@ void Encode(std::wstring_view text, std::string& out) {
         const std::wstring_view chunk = text.substr(start, kChunk);
         char* at = buffer;
         for (std::size_t i = 0; i < chunk.size();) {
+#ifdef __SSE2__
+            // Sixteen ASCII characters at a time where there are (most titles are all ASCII).
+            if (i + 16 <= chunk.size()) {
+                const auto* from = reinterpret_cast<const __m128i*>(chunk.data() + i);  // NOLINT
+                const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+                const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+                const __m128i any = _mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d));
+                const __m128i high = _mm_and_si128(any, _mm_set1_epi32(~0x7F));
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(high, _mm_setzero_si128())) == 0xFFFF) {
+                    const __m128i bytes =
+                        _mm_packs_epi16(_mm_packs_epi32(a, b), _mm_packs_epi32(c, d));
+                    _mm_storeu_si128(reinterpret_cast<__m128i*>(at), bytes);  // NOLINT
+                    at += 16;
+                    i += 16;
+                    continue;
+                }
+            }
+#endif
             // Four ASCII characters at a time (most of any title), one byte each.
             std::uint64_t low = 0, high = 0;
             if (i + 4 <= chunk.size()) {

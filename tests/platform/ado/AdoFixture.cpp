@@ -22,8 +22,10 @@ std::wstring Describe(const VARIANT& value) {
             out.precision(17);
             out << L"r8:" << value.dblVal;
             break;
+        // Text is text, whether the engine handed it decoded or not.
         case VT_BSTR:
-            out << L"bstr:" << com::View(value.bstrVal);
+        case VT_UTF8:
+            out << L"bstr:" << com::VariantText(value);
             break;
         default:
             out << L"vt" << value.vt;

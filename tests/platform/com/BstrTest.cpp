@@ -101,4 +101,24 @@ TEST(BstrTest, ReusedBlocksHoldExactlyTheNewText) {
     }).join();
 }
 
+// A byte string keeps every byte (NULs, bytes that are not UTF-8) and its byte length,
+// whatever reused block it lands in, and is freed like any other string.
+TEST(BstrTest, ByteStringsKeepEveryByte) {
+    using namespace std::string_literals;
+    const std::vector<std::string> texts = {
+        ""s, "a"s, "abc"s, "abcd"s, "a\0b\xff\xc3"s, std::string(255, 'x'), std::string(5000, 'y')};
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string& bytes : texts) {
+            BSTR text = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(SysStringByteLen(text), bytes.size());
+            EXPECT_EQ(com::ByteView(text), bytes);
+            EXPECT_EQ(reinterpret_cast<const char*>(text)[bytes.size()], '\0');
+            SysFreeString(text);
+        }
+    }
+    EXPECT_EQ(SysStringByteLen(nullptr), 0u);
+    EXPECT_EQ(com::ByteView(nullptr), "");
+}
+
 }  // namespace

@@ -98,4 +98,33 @@ TEST(VariantTest, CopyIsIndependentOfItsSource) {
     EXPECT_EQ(VariantCopy(&copy, nullptr), E_POINTER);
 }
 
+// Undecoded text reads as the same wide text a VT_BSTR of it would hold, is copied deeply
+// and is freed by VariantClear.
+TEST(VariantTest, Utf8TextReadsAsItsWideTextAndCopiesDeeply) {
+    using namespace std::string_literals;
+    const std::string bytes = "a\0\xc3\xbc\xf0\x9f\x8e\xac\xff"s;
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_UTF8;
+    source.bstrVal = SysAllocStringByteLen(bytes.data(), static_cast<UINT>(bytes.size()));
+    EXPECT_EQ(com::VariantText(source), L"a\0\u00fc\U0001F3AC\uFFFD"s);
+    VARIANT copy;
+    VariantInit(&copy);
+    ASSERT_EQ(VariantCopy(&copy, &source), S_OK);
+    EXPECT_EQ(copy.vt, VT_UTF8);
+    EXPECT_NE(copy.bstrVal, source.bstrVal);
+    VariantClear(&source);
+    EXPECT_EQ(source.vt, VT_EMPTY);
+    EXPECT_EQ(com::ByteView(copy.bstrVal), bytes);
+    VariantClear(&copy);
+
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(L"wide");
+    EXPECT_EQ(com::VariantText(source), L"wide");
+    VariantClear(&source);
+    source.vt = VT_I4;
+    source.lVal = 4;
+    EXPECT_EQ(com::VariantText(source), L"");
+}
+
 }  // namespace

@@ -14,6 +14,13 @@ struct DecodeCase {
     const wchar_t* text;
 };
 
+// The copy holds every byte, none written past it, and finds what the check finds.
+void ExpectCopied(const std::string& bytes, bool valid) {
+    std::string copy(bytes.size() + 1, '#');
+    EXPECT_EQ(text::CopyUtf8(bytes, copy.data()), valid) << bytes;
+    EXPECT_EQ(copy, bytes + "#");
+}
+
 TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
     const DecodeCase cases[] = {
         {"", L""},
@@ -31,21 +38,29 @@ TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
     };
     for (const DecodeCase& c : cases) {
         EXPECT_EQ(text::FromUtf8(c.bytes), c.text) << "bytes: " << c.bytes;
+        // The check without decoding finds a broken byte exactly where decoding marks one.
+        const bool marked = std::wstring_view(c.text).find(L'\uFFFD') != std::wstring_view::npos;
+        EXPECT_EQ(text::IsValidUtf8(c.bytes), !marked) << "bytes: " << c.bytes;
+        ExpectCopied(c.bytes, !marked);
     }
 }
 
-// ASCII goes eight bytes at a time: a character of any other kind, or a broken byte, at
-// any place in or after such a run decodes as it does alone.
+// ASCII goes sixteen bytes at a time: a character of any other kind, or a broken byte, at
+// any place in or after such a run decodes (and checks) as it does alone.
 TEST(TextTest, DecodesTheSameWhereverARunOfAsciiEnds) {
     const DecodeCase marks[] = {{"\xc3\xbc", L"\u00fc"},
                                 {"\xf0\x9f\x8e\xac", L"\U0001F3AC"},
                                 {"\x80", L"\uFFFD"},
                                 {"\xe6\x97", L"\uFFFD\uFFFD"}};
     for (const DecodeCase& mark : marks) {
-        for (std::size_t before = 0; before <= 17; ++before) {
+        for (std::size_t before = 0; before <= 33; ++before) {
             const std::string bytes = std::string(before, 'a') + mark.bytes + "0123456789abcdefg";
             const std::wstring text = std::wstring(before, L'a') + mark.text + L"0123456789abcdefg";
             EXPECT_EQ(text::FromUtf8(bytes), text) << before << " before " << mark.bytes;
+            const bool marked =
+                std::wstring_view(mark.text).find(L'\uFFFD') != std::wstring_view::npos;
+            EXPECT_EQ(text::IsValidUtf8(bytes), !marked) << before << " before " << mark.bytes;
+            ExpectCopied(bytes, !marked);
         }
     }
 }

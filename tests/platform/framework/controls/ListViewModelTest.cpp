@@ -234,7 +234,7 @@ TEST(ListViewModel, RewrittenTextsKeepTheirValues) {
 
 TEST(ListViewModel, TextsReadBackExactlyAsSet) {
     // The pool's own code must give back any wchar_t, not only valid Unicode.
-    const std::wstring texts[] = {
+    std::vector<std::wstring> texts = {
         L"",
         L"plain ASCII \x7f",
         L"Caf\u00e9 \u6620\u753b \U0001F3AC",
@@ -247,6 +247,11 @@ TEST(ListViewModel, TextsReadBackExactlyAsSet) {
         L"abc\u00e9defgh\U0001F3ACijklmnop\u6620qrs" + std::wstring(120, L'x') + L"\u00fc" +
             std::wstring(7, L'y') + std::wstring{static_cast<wchar_t>(-2)} + L"z",
     };
+    // One character that is not ASCII at every place of a run of sixteen and after it.
+    for (const wchar_t odd : {L'\x80', L'\xff', L'\u0100', static_cast<wchar_t>(-1)}) {
+        for (std::size_t before = 0; before <= 17; ++before)
+            texts.push_back(std::wstring(before, L'a') + odd + std::wstring(20, L'b'));
+    }
     Fixture f(0);
     for (const std::wstring& text : texts)
         f.list.InsertItem(f.list.ItemCount(), text);

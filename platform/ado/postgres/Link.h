@@ -70,6 +70,22 @@ class Link {
     // held up by full socket buffers while this side is busy with the rows it has.
     void ReadAhead();
 
+    // Sends the rows of `query` once more, in single-row mode, for the cursor `owner` that
+    // just declared it: the server sends them on without being asked for each window. Only
+    // for a cursor alone in a read transaction this link began (S_FALSE otherwise); the
+    // transaction's one snapshot makes the rows those of the declared cursor, row for row.
+    HRESULT StartStream(const std::string& query, const void* owner);
+    bool Streaming(const void* owner) const {
+        return m_streamOwner != nullptr && m_streamOwner == owner;
+    }
+    // The next result of the stream, waiting for it: one row, or with `end` the empty
+    // result that ends the rows (the stream is then over). A failure also ends it.
+    HRESULT StreamRow(const void* owner, Result& row, bool& end);
+    // Ends the stream, if there is one: the rest is cancelled and dropped, and the read
+    // transaction with its declared cursors goes on. Every other use of the connection
+    // does this first, so the owner then reads on through its declared cursor.
+    void StopStream();
+
     // Declares a scrollable cursor for `query`; answers its name and the transaction
     // it belongs to.
     HRESULT OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction);
@@ -165,6 +181,12 @@ class Link {
     // The first failure among the answers taken, until Collect reports it.
     HRESULT m_deferredCode = S_OK;
     std::string m_deferredText;
+    // Reads the stream's results up to its end (after it failed, ended or was cancelled);
+    // false when the server did not answer and the connection was given up.
+    bool DrainStream();
+
+    // The cursor the rows of StartStream are coming for.
+    const void* m_streamOwner = nullptr;
     // Statements of SendOwn whose answers (ending in their sync) have not all come.
     int m_ownOnTheirWay = 0;
     const void* m_answerOwner = nullptr;

@@ -17,9 +17,33 @@ HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
         return hr;
     std::unique_ptr<ServerCursor> cursor(
         new ServerCursor(std::move(link), query, std::move(name), transaction));
-    if (const HRESULT hr = cursor->Fetch(1, true); FAILED(hr))
+    HRESULT hr = cursor->m_link->StartStream(query, cursor.get());
+    if (hr == S_OK)
+        hr = cursor->Stream(1);
+    else if (hr == S_FALSE)
+        hr = cursor->Fetch(1, true);
+    if (FAILED(hr))
         return hr;
     rows = std::move(cursor);
+    return S_OK;
+}
+
+HRESULT ServerCursor::Stream(std::int64_t row) {
+    Result result;
+    bool end = false;
+    if (const HRESULT hr = m_link->StreamRow(this, result, end); FAILED(hr))
+        return hr;
+    if (m_columns == 0 && m_kinds.empty()) {
+        m_kinds = ColumnKinds(result.get());
+        m_columns = static_cast<int>(m_kinds.size());
+    }
+    if (end) {
+        m_count = row - 1;
+        return S_OK;
+    }
+    m_window = std::move(result);
+    m_windowFirst = row;
+    m_windowRows = 1;
     return S_OK;
 }
 
@@ -69,6 +93,8 @@ void ServerCursor::AskAhead() {
 }
 
 HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
+    // A step the stream cannot make: the declared cursor takes over from here.
+    m_link->StopStream();
     if (m_link->Current(m_transaction))
         m_declaredAgain = false;
     if (const HRESULT hr = Reach(); FAILED(hr))
@@ -151,7 +177,8 @@ HRESULT ServerCursor::Next(bool& onRow) {
         return S_OK;
     const std::int64_t wanted = m_position + 1;
     if (!InWindow(wanted) && !(m_count >= 0 && wanted > m_count)) {
-        if (const HRESULT hr = Fetch(wanted, true); FAILED(hr))
+        const HRESULT hr = m_link->Streaming(this) ? Stream(wanted) : Fetch(wanted, true);
+        if (FAILED(hr))
             return hr;
     }
     m_position = wanted;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -451,6 +452,122 @@ TEST_F(PostgresEngineTest, RowsReadOnAfterWaitsBetweenSteps) {
         ASSERT_TRUE(onRow) << i;
         ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
     }
+}
+
+// A listing read forward comes as a stream; whatever stops the stream part way (a step
+// back, another query, a wait for the user, a change another program commits before
+// another query stops it, a delete of the row it stands on), the rows go on from there,
+// each in its place, through the cursor declared for them.
+TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
+    CreateVideo();
+    constexpr int kRows = 30000;  // more than the socket holds on its way
+    constexpr int kStop = 5000;
+    Fill(kRows);
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+    const auto anotherQuery = [&] {
+        auto count = Query(L"SELECT count(*) FROM Video");
+        bool onRow = false;
+        ASSERT_EQ(count->Next(onRow), S_OK);
+        EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ado::Cursor&)> stop;
+    };
+    const Case cases[] = {
+        {"a step back",
+         [&](ado::Cursor& rows) {
+             bool onRow = false;
+             ASSERT_EQ(rows.Previous(onRow), S_OK) << com::LastErrorText();
+             EXPECT_EQ(Read(rows, 2), L"i4:" + std::to_wstring(kStop - 1));
+             ASSERT_EQ(rows.Next(onRow), S_OK) << com::LastErrorText();
+         }},
+        {"another query", [&](ado::Cursor&) { anotherQuery(); }},
+        {"a wait for the user", [&](ado::Cursor&) { com::RunIdleTasks(); }},
+        {"another program's change, then another query",
+         [&](ado::Cursor&) {
+             std::unique_ptr<ado::Cursor> none;
+             ASSERT_EQ(other->Execute(L"DELETE Video WHERE nHour <= 10 OR nHour > 20000", none),
+                       S_OK)
+                 << com::LastErrorText();
+             ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle, nHour) VALUES ('new', 0)", none),
+                       S_OK);
+             auto count = Query(L"SELECT count(*) FROM Video");
+             bool onRow = false;
+             ASSERT_EQ(count->Next(onRow), S_OK);
+             // The same snapshot as the listing's: the change is not seen yet.
+             EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rows = Query(L"SELECT * FROM Video");
+        bool onRow = false;
+        for (int i = 1; i <= kStop; ++i)
+            ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kStop));
+        c.stop(*rows);
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kStop));
+        for (int i = kStop + 1; i <= kRows; ++i) {
+            ASSERT_EQ(rows->Next(onRow), S_OK) << i << ": " << com::LastErrorText();
+            ASSERT_TRUE(onRow) << i;
+            ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+        }
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        EXPECT_FALSE(onRow);
+        ASSERT_EQ(rows->Previous(onRow), S_OK) << com::LastErrorText();
+        EXPECT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kRows));
+    }
+    // The row the stream stands on is deleted by its identity, and only that row.
+    ASSERT_EQ(Run(L"DELETE Video"), S_OK);
+    Fill(kRows);
+    {
+        auto rows = Query(L"SELECT * FROM Video");
+        bool onRow = false;
+        for (int i = 1; i <= kStop; ++i)
+            ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_EQ(rows->DeleteCurrent(), S_OK) << com::LastErrorText();
+    }
+    auto left = Query(L"SELECT count(*), count(*) FILTER (WHERE nHour = " + std::to_wstring(kStop) +
+                      L") FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(left->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*left, 0), L"i4:" + std::to_wstring(kRows - 1));
+    EXPECT_EQ(Read(*left, 1), L"i4:0");
+}
+
+// A wait cut short while a listing comes (a close key in the middle of a long Overview)
+// cancels the rest: the step fails as cancelled, and the session goes on at once.
+TEST_F(PostgresEngineTest, AWaitCutShortInTheMiddleOfAListingCancelsTheRest) {
+    bool stopping = false;
+    ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+        return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
+    });
+    // Rows large enough that the server sends each at once; the 50th takes a minute.
+    auto rows = Query(
+        L"SELECT i, repeat('x', 10000), pg_sleep(CASE WHEN i = 50 THEN 60 ELSE 0 "
+        L"END) FROM generate_series(1, 100) AS i");
+    ASSERT_NE(rows, nullptr);
+    bool onRow = false;
+    int reached = 0;
+    for (; reached < 40; ++reached)
+        ASSERT_EQ(rows->Next(onRow), S_OK) << com::LastErrorText();
+    stopping = true;
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr = rows->Next(onRow)) && onRow)
+        ++reached;
+    stopping = false;
+    EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+    EXPECT_LT(reached, 50);
+    rows.reset();
+    ado::SetWaitHook({});
+    CreateVideo();
+    Fill(3);
+    auto count = Query(L"SELECT count(*) FROM Video");
+    ASSERT_EQ(count->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*count, 0), L"i4:3");
 }
 
 // Windows are asked for ahead while rows are read: two queries read in turn take the

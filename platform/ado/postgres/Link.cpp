@@ -146,10 +146,8 @@ void Link::Settle() {
 }
 
 HRESULT Link::StartStream(const std::string& query, const void* owner) {
-    if (!m_conn || m_lost || !m_reading || m_work || m_openCursors != 1 || m_pipeline ||
-        m_ownOnTheirWay > 0 || m_streamOwner != nullptr) {
+    if (!MayStream())
         return S_FALSE;
-    }
     Result result;
     if (const HRESULT hr = RunOwn(kStreamSavepoint, result); FAILED(hr))
         return hr;

@@ -75,6 +75,11 @@ class Link {
     // for a cursor alone in a read transaction this link began (S_FALSE otherwise); the
     // transaction's one snapshot makes the rows those of the declared cursor, row for row.
     HRESULT StartStream(const std::string& query, const void* owner);
+    // Whether StartStream may begin one now, for a cursor just declared.
+    bool MayStream() const {
+        return m_conn && !m_lost && m_reading && !m_work && m_openCursors == 1 && !m_pipeline &&
+               m_ownOnTheirWay == 0 && m_streamOwner == nullptr;
+    }
     bool Streaming(const void* owner) const {
         return m_streamOwner != nullptr && m_streamOwner == owner;
     }

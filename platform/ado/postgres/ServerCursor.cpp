@@ -17,15 +17,28 @@ HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
         return hr;
     std::unique_ptr<ServerCursor> cursor(
         new ServerCursor(std::move(link), query, std::move(name), transaction));
-    HRESULT hr = cursor->m_link->StartStream(query, cursor.get());
-    if (hr == S_OK)
-        hr = cursor->Stream(1);
-    else if (hr == S_FALSE)
-        hr = cursor->Fetch(1, true);
-    if (FAILED(hr))
+    // A cursor that may stream asks for nothing ahead: the stream needs the connection.
+    if (const HRESULT hr = cursor->Fetch(1, !cursor->m_link->MayStream()); FAILED(hr))
         return hr;
     rows = std::move(cursor);
     return S_OK;
+}
+
+HRESULT ServerCursor::StartStream(std::int64_t row) {
+    m_streamTried = true;
+    const HRESULT started = m_link->StartStream(m_query, this);
+    if (started == S_FALSE)
+        return Fetch(row, true);
+    if (FAILED(started))
+        return started;
+    // The stream begins at the first row: those already read are passed over.
+    for (std::int64_t passed = 1; passed < row; ++passed) {
+        Result skipped;
+        bool end = false;
+        if (const HRESULT hr = m_link->StreamRow(this, skipped, end); FAILED(hr) || end)
+            return FAILED(hr) ? hr : Stream(passed);
+    }
+    return Stream(row);
 }
 
 HRESULT ServerCursor::Stream(std::int64_t row) {
@@ -177,7 +190,14 @@ HRESULT ServerCursor::Next(bool& onRow) {
         return S_OK;
     const std::int64_t wanted = m_position + 1;
     if (!InWindow(wanted) && !(m_count >= 0 && wanted > m_count)) {
-        const HRESULT hr = m_link->Streaming(this) ? Stream(wanted) : Fetch(wanted, true);
+        HRESULT hr = S_OK;
+        if (m_link->Streaming(this))
+            hr = Stream(wanted);
+        else if (!m_streamTried && m_windowFirst == 1 && m_link->Current(m_transaction) &&
+                 m_ahead.empty())
+            hr = StartStream(wanted);
+        else
+            hr = Fetch(wanted, true);
         if (FAILED(hr))
             return hr;
     }

@@ -545,14 +545,14 @@ TEST_F(PostgresEngineTest, AWaitCutShortInTheMiddleOfAListingCancelsTheRest) {
     ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
         return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
     });
-    // Rows large enough that the server sends each at once; the 50th takes a minute.
+    // Rows large enough that the server sends each at once; the 500th takes a minute.
     auto rows = Query(
-        L"SELECT i, repeat('x', 10000), pg_sleep(CASE WHEN i = 50 THEN 60 ELSE 0 "
-        L"END) FROM generate_series(1, 100) AS i");
+        L"SELECT i, repeat('x', 10000), pg_sleep(CASE WHEN i = 500 THEN 60 ELSE "
+        L"0 END) FROM generate_series(1, 1000) AS i");
     ASSERT_NE(rows, nullptr);
     bool onRow = false;
     int reached = 0;
-    for (; reached < 40; ++reached)
+    for (; reached < 400; ++reached)
         ASSERT_EQ(rows->Next(onRow), S_OK) << com::LastErrorText();
     stopping = true;
     HRESULT hr = S_OK;
@@ -560,7 +560,7 @@ TEST_F(PostgresEngineTest, AWaitCutShortInTheMiddleOfAListingCancelsTheRest) {
         ++reached;
     stopping = false;
     EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
-    EXPECT_LT(reached, 50);
+    EXPECT_LT(reached, 500);
     rows.reset();
     ado::SetWaitHook({});
     CreateVideo();

@@ -179,8 +179,10 @@ bool Link::DrainStream() {
 
 HRESULT Link::StreamRow(const void* owner, Result& row, bool& end) {
     end = false;
-    if (!Streaming(owner) || !m_conn || m_lost)
+    if (!m_conn || m_lost)
         return Usable();
+    if (!Streaming(owner))
+        return Record(E_UNEXPECTED, "the rows of the stream stopped coming");
     if (AwaitAnswer(m_conn.get()) == Awaited::Unanswered) {
         m_streamOwner = nullptr;
         Unanswered();

@@ -6,6 +6,7 @@
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
+#include "platform/diagnostics/Log.h"
 
 namespace ado::postgres {
 
@@ -35,8 +36,15 @@ HRESULT ServerCursor::StartStream(std::int64_t row) {
     for (std::int64_t passed = 1; passed < row; ++passed) {
         Result skipped;
         bool end = false;
-        if (const HRESULT hr = m_link->StreamRow(this, skipped, end); FAILED(hr) || end)
-            return FAILED(hr) ? hr : Stream(passed);
+        if (const HRESULT hr = m_link->StreamRow(this, skipped, end); FAILED(hr))
+            return hr;
+        if (end) {
+            // Fewer rows than the cursor has, so not the same rows: the cursor reads on.
+            diag::Write("ado.postgres",
+                        "a stream ended before the rows already read; the "
+                        "cursor reads on instead");
+            return Fetch(row, true);
+        }
     }
     return Stream(row);
 }
@@ -46,10 +54,7 @@ HRESULT ServerCursor::Stream(std::int64_t row) {
     bool end = false;
     if (const HRESULT hr = m_link->StreamRow(this, result, end); FAILED(hr))
         return hr;
-    if (m_columns == 0 && m_kinds.empty()) {
-        m_kinds = ColumnKinds(result.get());
-        m_columns = static_cast<int>(m_kinds.size());
-    }
+    // The columns are those of the first window, read before any stream.
     if (end) {
         m_count = row - 1;
         return S_OK;

@@ -456,8 +456,9 @@ TEST_F(PostgresEngineTest, RowsReadOnAfterWaitsBetweenSteps) {
 
 // A listing read forward comes as a stream; whatever stops the stream part way (a step
 // back, another query, a wait for the user, a change another program commits before
-// another query stops it, a delete of the row it stands on), the rows go on from there,
-// each in its place, through the cursor declared for them.
+// another query stops it), the rows go on from there, each in its place, through the
+// cursor declared for them; a delete of the row it stands on takes that row, and a change
+// of ours commits and closes the rows.
 TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
     CreateVideo();
     constexpr int kRows = 30000;  // more than the socket holds on its way
@@ -536,6 +537,18 @@ TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
     ASSERT_EQ(left->Next(onRow), S_OK);
     EXPECT_EQ(Read(*left, 0), L"i4:" + std::to_wstring(kRows - 1));
     EXPECT_EQ(Read(*left, 1), L"i4:0");
+    left.reset();
+    // A change of ours while the rows come is committed at once and closes them, as it
+    // closes any open rows.
+    auto rows = Query(L"SELECT * FROM Video");
+    for (int i = 1; i <= kStop; ++i)
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+    ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('mine')"), S_OK) << com::LastErrorText();
+    EXPECT_EQ(rows->Next(onRow), ADO_E_OBJECTCLOSED);
+    std::unique_ptr<ado::Cursor> counted;
+    ASSERT_EQ(other->Execute(L"SELECT count(*) FROM Video WHERE sTitle = 'mine'", counted), S_OK);
+    ASSERT_EQ(counted->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*counted, 0), L"i4:1");
 }
 
 // A wait cut short while a listing comes (a close key in the middle of a long Overview)

@@ -34,13 +34,6 @@ constexpr std::size_t kNamed = 80;
 // transaction may run on another server connection, and a session setting would stay
 // behind on this one for whoever comes next.
 constexpr const char* kBegin = "BEGIN; SET LOCAL synchronize_seqscans = off";
-// The read transaction of the cursors sees one snapshot, so every query in it reads the
-// same rows: a stream and the cursor declared for it, a cursor declared again to move to
-// where another stood. Read-only, it can never fail to serialize.
-constexpr const char* kBeginReads =
-    "BEGIN ISOLATION LEVEL REPEATABLE READ; SET LOCAL synchronize_seqscans = off";
-// Set before a stream's rows: a cancelled stream rolls back to it, keeping the cursors.
-constexpr const char* kStreamSavepoint = "SAVEPOINT quendrix_stream";
 
 std::string Start(const std::string& sql) {
     if (sql.size() <= kNamed)
@@ -141,84 +134,7 @@ HRESULT Link::Check(Result& result, bool tuplesAllowed) {
 }
 
 void Link::Settle() {
-    StopStream();
     Receive(true, kAll);
-}
-
-HRESULT Link::StartStream(const std::string& query, const void* owner) {
-    if (!MayStream())
-        return S_FALSE;
-    Result result;
-    if (const HRESULT hr = RunOwn(kStreamSavepoint, result); FAILED(hr))
-        return hr;
-    if (PQsendQueryParams(m_conn.get(), query.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) !=
-        1) {
-        return Failure(nullptr);
-    }
-    m_streamOwner = owner;
-    if (PQsetSingleRowMode(m_conn.get()) != 1) {
-        // The rows would come whole: they are dropped, and the cursor reads them instead.
-        StopStream();
-        return m_lost ? Lost() : S_FALSE;
-    }
-    return S_OK;
-}
-
-bool Link::DrainStream() {
-    for (;;) {
-        if (AwaitAnswer(m_conn.get()) == Awaited::Unanswered) {
-            Unanswered();
-            return false;
-        }
-        PGresult* rest = PQgetResult(m_conn.get());
-        if (rest == nullptr)
-            return true;
-        PQclear(rest);
-    }
-}
-
-HRESULT Link::StreamRow(const void* owner, Result& row, bool& end) {
-    end = false;
-    if (!m_conn || m_lost)
-        return Usable();
-    if (!Streaming(owner))
-        return Record(E_UNEXPECTED, "the rows of the stream stopped coming");
-    if (AwaitAnswer(m_conn.get()) == Awaited::Unanswered) {
-        m_streamOwner = nullptr;
-        Unanswered();
-        return Lost();
-    }
-    row.reset(PQgetResult(m_conn.get()));
-    if (PQresultStatus(row.get()) == PGRES_SINGLE_TUPLE)
-        return S_OK;
-    // The rows ended, or failed: what follows up to the end of the answer is read too.
-    m_streamOwner = nullptr;
-    if (row && !DrainStream())
-        return Lost();
-    end = PQresultStatus(row.get()) == PGRES_TUPLES_OK;
-    return end ? S_OK : (row ? Check(row, true) : Failure(nullptr));
-}
-
-void Link::StopStream() {
-    if (m_streamOwner == nullptr)
-        return;
-    m_streamOwner = nullptr;
-    if (!m_conn || m_lost)
-        return;
-    // The server would send every row that is left: it is told to stop. A cancel that
-    // comes after the last row finds it waiting for the next statement, and is ignored.
-    SendCancel(m_conn.get());
-    if (!DrainStream())
-        return;
-    if (PQstatus(m_conn.get()) == CONNECTION_BAD) {
-        Failure(nullptr);
-        return;
-    }
-    if (PQtransactionStatus(m_conn.get()) == PQTRANS_INERROR) {
-        Result result;
-        if (FAILED(Run("ROLLBACK TO SAVEPOINT quendrix_stream", false, result)))
-            diag::Write(kLog, "undoing the end of a stream failed: " + com::LastErrorText());
-    }
 }
 
 void Link::Receive(bool wait, std::size_t wanted) {
@@ -411,7 +327,6 @@ HRESULT Link::Collect() {
 bool Link::SendOwn(const std::string& sql, const void* owner) {
     if (!m_conn || m_lost)
         return false;
-    StopStream();
     if (FAILED(Collect()))
         return false;
     if (owner != m_answerOwner) {
@@ -535,7 +450,7 @@ HRESULT Link::OpenCursor(const std::string& query, std::string& name, std::uint6
         return hr;
     Result result;
     if (!m_reading && PQtransactionStatus(m_conn.get()) == PQTRANS_IDLE) {
-        if (const HRESULT hr = RunOwn(kBeginReads, result); FAILED(hr))
+        if (const HRESULT hr = RunOwn(kBegin, result); FAILED(hr))
             return hr;
         m_reading = true;
         ++m_transaction;
@@ -642,7 +557,6 @@ HRESULT Link::FinishReads(End how, const std::string& first) {
 }
 
 void Link::Ended(bool parked) {
-    m_streamOwner = nullptr;
     if (!parked)
         m_closedThrough = m_transaction;
     m_reading = false;
@@ -699,7 +613,6 @@ void Link::Close() {
     m_work = false;
     m_deferredCode = S_OK;
     m_conn.reset();
-    m_streamOwner = nullptr;
     m_ownOnTheirWay = 0;
     m_answerOwner = nullptr;
     m_answers.clear();

@@ -3,16 +3,13 @@
 // session, so a cursor outliving its session fails cleanly instead of touching a freed
 // connection. It also keeps the read transaction that server-side cursors need, and ends
 // it in one place (FinishReads; every end of a transaction goes through Ended):
-// - the first cursor begins it (REPEATABLE READ: its queries all see one snapshot); the
-//   last one to close commits it;
+// - the first cursor begins it; the last one to close commits it;
 // - any other statement commits it first, closing the cursors still open, so that what
 //   the statement changes is committed at once;
 // - before the program waits for the user (com::RunIdleTasks) it is committed too, so no
 //   transaction sits idle holding locks: its cursors are parked, keep the rows they hold,
 //   and declare their query again (in a new read transaction) when they next need the
 //   server, moving to where they stood.
-// A cursor alone in the read transaction may read forward from a stream of its query's
-// rows (StartStream); any other use of the connection ends the stream first.
 // The program's own transaction (BeginWork and EndWork, or a BEGIN statement) is never
 // ended by these rules, nor while it waits for the user: cursors opened inside it use
 // savepoints, close with CLOSE alone, are not parked, and end with it.
@@ -73,27 +70,6 @@ class Link {
     // held up by full socket buffers while this side is busy with the rows it has.
     void ReadAhead();
 
-    // Sends the rows of `query` once more, in single-row mode, for the cursor `owner` that
-    // just declared it: the server sends them on without being asked for each window. Only
-    // for a cursor alone in a read transaction this link began (S_FALSE otherwise); the
-    // transaction's one snapshot makes the rows those of the declared cursor, row for row.
-    HRESULT StartStream(const std::string& query, const void* owner);
-    // Whether StartStream may begin one now, for a cursor just declared.
-    bool MayStream() const {
-        return m_conn && !m_lost && m_reading && !m_work && m_openCursors == 1 && !m_pipeline &&
-               m_ownOnTheirWay == 0 && m_streamOwner == nullptr;
-    }
-    bool Streaming(const void* owner) const {
-        return m_streamOwner != nullptr && m_streamOwner == owner;
-    }
-    // The next result of the stream, waiting for it: one row, or with `end` the empty
-    // result that ends the rows (the stream is then over). A failure also ends it.
-    HRESULT StreamRow(const void* owner, Result& row, bool& end);
-    // Ends the stream, if there is one: the rest is cancelled and dropped, and the read
-    // transaction with its declared cursors goes on. Every other use of the connection
-    // does this first, so the owner then reads on through its declared cursor.
-    void StopStream();
-
     // Declares a scrollable cursor for `query`; answers its name and the transaction
     // it belongs to.
     HRESULT OpenCursor(const std::string& query, std::string& name, std::uint64_t& transaction);
@@ -134,12 +110,8 @@ class Link {
     // What every end of a transaction leaves: no read transaction, and its cursors closed
     // for good or, when `parked`, free to declare themselves again.
     void Ended(bool parked);
-    // Ends the stream, then waits for the answers of SendOwn still on their way, and leaves
-    // pipeline mode.
+    // Waits for the answers of SendOwn still on their way, and leaves pipeline mode.
     void Settle();
-    // Reads the stream's results up to its end (after it failed, ended or was cancelled);
-    // false when the server did not answer and the connection was given up.
-    bool DrainStream();
     // Takes what has come of the answers of SendOwn; `wait`: waits until `wanted` of them
     // are kept or none is on its way any more.
     void Receive(bool wait, std::size_t wanted);
@@ -193,8 +165,6 @@ class Link {
     // The first failure among the answers taken, until Collect reports it.
     HRESULT m_deferredCode = S_OK;
     std::string m_deferredText;
-    // The cursor the rows of StartStream are coming for.
-    const void* m_streamOwner = nullptr;
     // Statements of SendOwn whose answers (ending in their sync) have not all come.
     int m_ownOnTheirWay = 0;
     const void* m_answerOwner = nullptr;

@@ -6,7 +6,6 @@
 #include "platform/ado/kit/FailureCodes.h"
 #include "platform/ado/postgres/Errors.h"
 #include "platform/ado/postgres/Values.h"
-#include "platform/diagnostics/Log.h"
 
 namespace ado::postgres {
 
@@ -18,50 +17,9 @@ HRESULT ServerCursor::Open(std::shared_ptr<Link> link, const std::string& query,
         return hr;
     std::unique_ptr<ServerCursor> cursor(
         new ServerCursor(std::move(link), query, std::move(name), transaction));
-    // A cursor that may stream asks for nothing ahead: the stream needs the connection.
-    if (const HRESULT hr = cursor->Fetch(1, !cursor->m_link->MayStream()); FAILED(hr))
+    if (const HRESULT hr = cursor->Fetch(1, true); FAILED(hr))
         return hr;
     rows = std::move(cursor);
-    return S_OK;
-}
-
-HRESULT ServerCursor::StartStream(std::int64_t row) {
-    m_streamTried = true;
-    const HRESULT started = m_link->StartStream(m_query, this);
-    if (started == S_FALSE)
-        return Fetch(row, true);
-    if (FAILED(started))
-        return started;
-    // The stream begins at the first row: those already read are passed over.
-    for (std::int64_t passed = 1; passed < row; ++passed) {
-        Result skipped;
-        bool end = false;
-        if (const HRESULT hr = m_link->StreamRow(this, skipped, end); FAILED(hr))
-            return hr;
-        if (end) {
-            // Fewer rows than the cursor has, so not the same rows: the cursor reads on.
-            diag::Write("ado.postgres",
-                        "a stream ended before the rows already read; the "
-                        "cursor reads on instead");
-            return Fetch(row, true);
-        }
-    }
-    return Stream(row);
-}
-
-HRESULT ServerCursor::Stream(std::int64_t row) {
-    Result result;
-    bool end = false;
-    if (const HRESULT hr = m_link->StreamRow(this, result, end); FAILED(hr))
-        return hr;
-    // The columns are those of the first window, read before any stream.
-    if (end) {
-        m_count = row - 1;
-        return S_OK;
-    }
-    m_window = std::move(result);
-    m_windowFirst = row;
-    m_windowRows = 1;
     return S_OK;
 }
 
@@ -111,8 +69,6 @@ void ServerCursor::AskAhead() {
 }
 
 HRESULT ServerCursor::Fetch(std::int64_t first, bool ahead) {
-    // A step the stream cannot make: the declared cursor takes over from here.
-    m_link->StopStream();
     if (m_link->Current(m_transaction))
         m_declaredAgain = false;
     if (const HRESULT hr = Reach(); FAILED(hr))
@@ -195,15 +151,7 @@ HRESULT ServerCursor::Next(bool& onRow) {
         return S_OK;
     const std::int64_t wanted = m_position + 1;
     if (!InWindow(wanted) && !(m_count >= 0 && wanted > m_count)) {
-        HRESULT hr = S_OK;
-        if (m_link->Streaming(this))
-            hr = Stream(wanted);
-        else if (!m_streamTried && m_windowFirst == 1 && m_link->Current(m_transaction) &&
-                 m_ahead.empty())
-            hr = StartStream(wanted);
-        else
-            hr = Fetch(wanted, true);
-        if (FAILED(hr))
+        if (const HRESULT hr = Fetch(wanted, true); FAILED(hr))
             return hr;
     }
     m_position = wanted;

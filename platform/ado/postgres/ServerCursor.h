@@ -7,14 +7,6 @@
 // When the link parks the cursor (the program waits for the user), the window stays
 // readable; the next step that needs the server declares the query again and moves to
 // where the cursor stood, as a dynamic cursor sees what others changed meanwhile.
-// A cursor alone in its read transaction that is read on past its first window without a
-// wait reads on from a stream: the same query sent once more in single-row mode
-// (Link::StartStream), which the server sends on as fast as it is read, with no window to
-// ask for and to keep whole on its side, and which holds one row here. Any step the
-// stream cannot take (back, or after another statement or a wait needed the connection)
-// ends it, and the declared cursor, which has the same rows, moves to the row the stream
-// stood on. A page that shows a row and waits never begins one, so it never has to be
-// cancelled.
 
 #include <cstdint>
 #include <deque>
@@ -71,10 +63,6 @@ class ServerCursor final : public Cursor {
     HRESULT Alive();
     // Makes the server's cursor exist again when its transaction was parked.
     HRESULT Reach();
-    // Reads on from row `row` through a stream when the link allows one, else by windows.
-    HRESULT StartStream(std::int64_t row);
-    // Takes the stream's next result as row `row`, the window of one row, or as the end.
-    HRESULT Stream(std::int64_t row);
     // Makes the window start at row `first` (1-based); `ahead`: then ask for the next one.
     HRESULT Fetch(std::int64_t first, bool ahead);
     // Takes `result` as the window that starts at `first`, fetched `asked` rows at a time.
@@ -110,8 +98,6 @@ class ServerCursor final : public Cursor {
     std::deque<Ahead> m_ahead;
     // The last fetch had to declare the query again: the program waits between steps.
     bool m_declaredAgain = false;
-    // A stream was begun (or refused) once: a stream stopped is not begun again.
-    bool m_streamTried = false;
 };
 
 }  // namespace ado::postgres

@@ -22,8 +22,6 @@ constexpr std::string_view kLog = "ado.postgres";
 constexpr milliseconds kCancelSending{2000};
 constexpr milliseconds kAnswerAfterCancel{3000};
 
-}  // namespace
-
 // libpq's PQcancel blocks until the server closes the request's connection, which a
 // frozen link never does: it runs on a thread of its own, waited for only so long. The
 // thread owns everything it touches.
@@ -48,6 +46,7 @@ void SendCancel(PGconn* conn) {
     if (const std::string error = told.get(); !error.empty())
         diag::Write(kLog, "the cancel request failed: " + error);
 }
+}  // namespace
 
 Awaited AwaitAnswer(PGconn* conn) {
     bool cancelled = false;

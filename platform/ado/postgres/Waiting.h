@@ -17,10 +17,6 @@ enum class Awaited {
     Unanswered,  // cancelled, and the server did not answer: give the connection up
 };
 
-// Asks the server to cancel the statement it runs for `conn`; when this returns the
-// server has been told (or the request is given up, which the log says).
-void SendCancel(PGconn* conn);
-
 // Sends what libpq holds and waits until an answer can be taken without blocking.
 Awaited AwaitAnswer(PGconn* conn);
 

@@ -454,14 +454,13 @@ TEST_F(PostgresEngineTest, RowsReadOnAfterWaitsBetweenSteps) {
     }
 }
 
-// A listing read forward comes as a stream; whatever stops the stream part way (a step
-// back, another query, a wait for the user, a change another program commits before
-// another query stops it), the rows go on from there, each in its place, through the
-// cursor declared for them; a delete of the row it stands on takes that row, and a change
-// of ours commits and closes the rows.
+// A listing read part way and then interrupted (a step back, another query, a wait for
+// the user, a change another program commits while another query is read) goes on from
+// where it stood, each row in its place; a delete of the row it stands on takes that row
+// only, and a change of ours commits and closes the rows.
 TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
     CreateVideo();
-    constexpr int kRows = 30000;  // more than the socket holds on its way
+    constexpr int kRows = 30000;  // many windows
     constexpr int kStop = 5000;
     Fill(kRows);
     HRESULT hr = E_FAIL;
@@ -498,8 +497,8 @@ TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
              auto count = Query(L"SELECT count(*) FROM Video");
              bool onRow = false;
              ASSERT_EQ(count->Next(onRow), S_OK);
-             // The same snapshot as the listing's: the change is not seen yet.
-             EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows));
+             // The other query sees the change; the listing goes on with the rows it had.
+             EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows - 10 - 10000 + 1));
          }},
     };
     for (const Case& c : cases) {
@@ -521,7 +520,7 @@ TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
         ASSERT_EQ(rows->Previous(onRow), S_OK) << com::LastErrorText();
         EXPECT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kRows));
     }
-    // The row the stream stands on is deleted by its identity, and only that row.
+    // The row the listing stands on is deleted by its identity, and only that row.
     ASSERT_EQ(Run(L"DELETE Video"), S_OK);
     Fill(kRows);
     {
@@ -538,8 +537,7 @@ TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
     EXPECT_EQ(Read(*left, 0), L"i4:" + std::to_wstring(kRows - 1));
     EXPECT_EQ(Read(*left, 1), L"i4:0");
     left.reset();
-    // A change of ours while the rows come is committed at once and closes them, as it
-    // closes any open rows.
+    // A change of ours while the rows are read is committed at once and closes them.
     auto rows = Query(L"SELECT * FROM Video");
     for (int i = 1; i <= kStop; ++i)
         ASSERT_EQ(rows->Next(onRow), S_OK);
@@ -558,15 +556,14 @@ TEST_F(PostgresEngineTest, AWaitCutShortInTheMiddleOfAListingCancelsTheRest) {
     ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
         return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
     });
-    // Rows large enough that the server sends each at once; the 500th takes a minute.
+    // The 500th row takes a minute.
     auto rows = Query(
-        L"SELECT i, repeat('x', 10000), pg_sleep(CASE WHEN i = 500 THEN 60 ELSE "
-        L"0 END) FROM generate_series(1, 1000) AS i");
+        L"SELECT i, pg_sleep(CASE WHEN i = 500 THEN 60 ELSE 0 END) FROM "
+        L"generate_series(1, 1000) AS i");
     ASSERT_NE(rows, nullptr);
     bool onRow = false;
     int reached = 0;
-    for (; reached < 400; ++reached)
-        ASSERT_EQ(rows->Next(onRow), S_OK) << com::LastErrorText();
+    // From here every wait is cut short: the first one cancels the query.
     stopping = true;
     HRESULT hr = S_OK;
     while (SUCCEEDED(hr = rows->Next(onRow)) && onRow)

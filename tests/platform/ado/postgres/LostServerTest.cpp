@@ -44,16 +44,13 @@ TEST_F(PostgresLostServerTest, EveryLaterCallFailsWithACodeAndNothingHangs) {
     ASSERT_EQ(server.Stop(), 0);
     const auto stopped = std::chrono::steady_clock::now();
 
-    // Rows already received can still be stepped over (they may be all of them, sent
-    // before the server stopped); the first step that needs the server, forward or back
-    // past the rows kept, reports the lost connection, and so does every later one.
+    // Rows already fetched can still be stepped over; the first step that needs the
+    // server reports the lost connection.
     HRESULT step = S_OK;
-    for (int i = 0; i <= 1000 && SUCCEEDED(step) && !Eof(); ++i)
-        step = m_recordset->MoveNext();
     for (int i = 0; i < 1000 && SUCCEEDED(step); ++i)
-        step = m_recordset->MovePrevious();
+        step = m_recordset->MoveNext();
     EXPECT_EQ(step, DB_E_CANNOTCONNECT) << com::LastErrorText();
-    EXPECT_EQ(m_recordset->MovePrevious(), DB_E_CANNOTCONNECT);
+    EXPECT_EQ(m_recordset->MoveNext(), DB_E_CANNOTCONNECT);
     EXPECT_EQ(m_recordset->Close(), S_OK);
     EXPECT_EQ(Run(L"CREATE TABLE Video (sTitle nvarchar(255))"), DB_E_CANNOTCONNECT);
     EXPECT_EQ(Run(L"SELECT * FROM Video"), DB_E_CANNOTCONNECT);

@@ -2,12 +2,14 @@
 // the store (theDatabase: Navigate(NAV_OPEN, 0), then GetCurrentMovie and
 // Navigate(NAV_MOVE, 1) until false) against plain libpq loops over the same
 // "SELECT * FROM Video" in its streaming forms (single-row mode, a cursor fetched in
-// batches, and a cursor fetched with windows asked for ahead as the store asks). Each
+// batches, and a cursor fetched with windows asked for ahead as the store asks), and the
+// engine's own cursor without the component and the store above it. Each
 // variant runs in a child process of its own, so its peak memory is the child's peak
 // resident set; the variants take turns, five rounds, and the store's ratio to the
 // single-row loop is judged on the median of the rounds (exit status 1 when missed).
 // Needs the server of tools/with-postgres.
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +26,11 @@
 #include <libpq-fe.h>
 
 #include "platform/ado/Ado.h"
+#include "platform/ado/EngineChoice.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/Idle.h"
 #include "platform/framework/InitOrder.h"
+#include "platform/text/Utf8.h"
 #include "store/Database.h"
 #include "tests/support/ChildProcess.h"
 
@@ -219,16 +224,61 @@ long Store(bool waiting) {
     return rows;
 }
 
+// The same rows through the engine's own cursor, below the component and the store: what
+// the engine's reading costs by itself, each value taken as the VARIANT the store gets.
+std::unique_ptr<ado::Session> OpenSession() {
+    std::unique_ptr<ado::Engine> engine;
+    std::unique_ptr<ado::Session> session;
+    const std::wstring server = text::FromUtf8(Env("QUENDRIX_TEST_PG_SERVER"));
+    const ado::ConnectionInfo info{server, L"test", text::FromUtf8(Env("QUENDRIX_TEST_PG_USER")),
+                                   text::FromUtf8(Env("QUENDRIX_TEST_PG_PASSWORD"))};
+    if (FAILED(ado::ChooseEngine(server, engine)) || FAILED(engine->Open(info, session)))
+        std::exit(2);
+    return session;
+}
+
+long EngineRows(ado::Session& session) {
+    std::unique_ptr<ado::Cursor> rows;
+    if (FAILED(session.Execute(L"SELECT * FROM Video", rows)) || !rows)
+        std::exit(2);
+    long count = 0;
+    long long checksum = 0;
+    bool onRow = false;
+    VARIANT value;
+    VariantInit(&value);
+    while (SUCCEEDED(rows->Next(onRow)) && onRow) {
+        ++count;
+        for (int column = 0; column < 5; ++column) {
+            if (FAILED(rows->Column(column, &value)))
+                std::exit(2);
+            if (value.vt == VT_BSTR)
+                checksum += SysStringLen(value.bstrVal);
+            else if (value.vt == VT_I4)
+                checksum += value.lVal;
+            else if (value.vt == VT_R8)
+                checksum += std::lround(value.dblVal * 10);
+            VariantClear(&value);
+        }
+    }
+    theChecksum = checksum;
+    return count;
+}
+
 // Both sides are timed from a connection already made to the rows all read: the store
 // connects while the program starts, so a libpq loop connects before its clock starts.
 int Child(const std::string& variant) {
     PGconn* conn = variant.starts_with("libpq") ? Connect() : nullptr;
+    std::unique_ptr<ado::Session> session = variant == "engine" ? OpenSession() : nullptr;
+    rusage before{};
+    ::getrusage(RUSAGE_SELF, &before);
     const auto start = std::chrono::steady_clock::now();
     long rows = 0;
     if (variant == "store")
         rows = Store(false);
     else if (variant == "store-waiting")
         rows = Store(true);
+    else if (variant == "engine")
+        rows = EngineRows(*session);
     else if (variant == "libpq-single-row")
         rows = SingleRow(conn);
     else if (variant == "libpq-cursor")
@@ -239,15 +289,25 @@ int Child(const std::string& variant) {
         return 2;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    rusage after{};
+    ::getrusage(RUSAGE_SELF, &after);
+    const auto cpu = [](const rusage& usage) {
+        return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
     if (conn != nullptr)
         PQfinish(conn);
-    std::printf("%ld %.6f %lld\n", rows, seconds, theChecksum);
+    std::printf("%ld %.6f %.6f %ld %lld\n", rows, seconds, cpu(after) - cpu(before),
+                after.ru_nvcsw - before.ru_nvcsw, theChecksum);
     return 0;
 }
 
 struct Measure {
     long rows = 0;
     double seconds = 0;
+    // This side's processor time and how often it blocked (mostly: waited for the server).
+    double cpuSeconds = 0;
+    long waits = 0;
     double peakMiB = 0;
     long long checksum = 0;
 };
@@ -258,8 +318,9 @@ Measure RunChild(const char* self, const std::string& variant) {
     const testing_support::ChildResult result =
         testing_support::RunChild({self, "--child", variant}, options);
     Measure measure;
-    if (!result.Succeeded() || std::sscanf(result.output.c_str(), "%ld %lf %lld", &measure.rows,
-                                           &measure.seconds, &measure.checksum) != 3) {
+    if (!result.Succeeded() ||
+        std::sscanf(result.output.c_str(), "%ld %lf %lf %ld %lld", &measure.rows, &measure.seconds,
+                    &measure.cpuSeconds, &measure.waits, &measure.checksum) != 5) {
         std::fprintf(stderr, "variant %s failed\n", variant.c_str());
         std::exit(1);
     }
@@ -280,8 +341,9 @@ int main(int argc, char** argv) {
         sizes.push_back(std::atol(argv[i]));
     if (sizes.empty())
         sizes = {100000, 1000000};
-    const std::vector<std::string> variants = {"store", "libpq-single-row", "libpq-cursor",
-                                               "store-waiting", "libpq-cursor-ahead"};
+    const std::vector<std::string> variants = {
+        "store",         "libpq-single-row",   "libpq-cursor",
+        "store-waiting", "libpq-cursor-ahead", "engine"};
     // Every variant once per round, in turns, so each store run has a single-row run
     // beside it; a ratio is taken within a round.
     constexpr int kRounds = 5;
@@ -289,12 +351,19 @@ int main(int argc, char** argv) {
     for (long size : sizes) {
         Load(size);
         std::vector<std::vector<Measure>> runs(variants.size());
+        long long expected = 0;
         for (int round = 0; round < kRounds; ++round) {
             for (std::size_t v = 0; v < variants.size(); ++v) {
                 const Measure m = RunChild("/proc/self/exe", variants[v]);
                 if (m.rows != size) {
                     std::fprintf(stderr, "%s listed %ld of %ld rows\n", variants[v].c_str(), m.rows,
                                  size);
+                    return 1;
+                }
+                if (round == 0 && v == 0)
+                    expected = m.checksum;
+                if (m.checksum != expected) {
+                    std::fprintf(stderr, "%s read other values than store\n", variants[v].c_str());
                     return 1;
                 }
                 runs[v].push_back(m);
@@ -304,15 +373,20 @@ int main(int argc, char** argv) {
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];
         };
-        std::printf("%ld movies (%d rounds in turns; medians; peak resident memory)\n", size,
-                    kRounds);
+        std::printf(
+            "%ld movies (%d rounds in turns; medians of time, this side's processor "
+            "time, times it blocked, peak resident memory)\n",
+            size, kRounds);
         for (std::size_t v = 0; v < variants.size(); ++v) {
-            std::vector<double> seconds, peak;
+            std::vector<double> seconds, cpu, waits, peak;
             for (const Measure& m : runs[v]) {
                 seconds.push_back(m.seconds);
+                cpu.push_back(m.cpuSeconds);
+                waits.push_back(static_cast<double>(m.waits));
                 peak.push_back(m.peakMiB);
             }
-            std::printf("  %-18s %8.3f s  %8.1f MiB\n", variants[v].c_str(), median(seconds),
+            std::printf("  %-18s %8.3f s  cpu %6.3f s  blocked %7.0f  %8.1f MiB\n",
+                        variants[v].c_str(), median(seconds), median(cpu), median(waits),
                         median(peak));
         }
         const auto line = [&](const char* what, std::size_t a, std::size_t b, double goal) {
@@ -332,6 +406,7 @@ int main(int argc, char** argv) {
         line("store / libpq-single-row", 0, 1, 1.2);
         line("store-waiting / store", 3, 0, 0);
         line("libpq-cursor-ahead / libpq-single-row", 4, 1, 0);
+        line("engine / libpq-single-row", 5, 1, 0);
     }
     PGconn* conn = Connect();
     Exec(conn, std::string("DROP SCHEMA IF EXISTS ") + kSchema + " CASCADE");

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -587,6 +588,132 @@ TEST_F(PostgresEngineTest, RowsReadOnAfterWaitsBetweenSteps) {
         ASSERT_TRUE(onRow) << i;
         ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
     }
+}
+
+// A listing read part way and then interrupted (a step back, another query, a wait for
+// the user, a change another program commits while another query is read) goes on from
+// where it stood, each row in its place; a delete of the row it stands on takes that row
+// only, and a change of ours commits and closes the rows.
+TEST_F(PostgresEngineTest, AListingStoppedPartWayGoesOnFromWhereItStood) {
+    CreateVideo();
+    constexpr int kRows = 30000;  // many windows
+    constexpr int kStop = 5000;
+    Fill(kRows);
+    HRESULT hr = E_FAIL;
+    auto other = Open(pg_test::Info(), hr);
+    ASSERT_EQ(hr, S_OK) << com::LastErrorText();
+    const auto anotherQuery = [&] {
+        auto count = Query(L"SELECT count(*) FROM Video");
+        bool onRow = false;
+        ASSERT_EQ(count->Next(onRow), S_OK);
+        EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows));
+    };
+    struct Case {
+        const char* what;
+        std::function<void(ado::Cursor&)> stop;
+    };
+    const Case cases[] = {
+        {"a step back",
+         [&](ado::Cursor& rows) {
+             bool onRow = false;
+             ASSERT_EQ(rows.Previous(onRow), S_OK) << com::LastErrorText();
+             EXPECT_EQ(Read(rows, 2), L"i4:" + std::to_wstring(kStop - 1));
+             ASSERT_EQ(rows.Next(onRow), S_OK) << com::LastErrorText();
+         }},
+        {"another query", [&](ado::Cursor&) { anotherQuery(); }},
+        {"a wait for the user", [&](ado::Cursor&) { com::RunIdleTasks(); }},
+        {"another program's change, then another query",
+         [&](ado::Cursor&) {
+             std::unique_ptr<ado::Cursor> none;
+             ASSERT_EQ(other->Execute(L"DELETE Video WHERE nHour <= 10 OR nHour > 20000", none),
+                       S_OK)
+                 << com::LastErrorText();
+             ASSERT_EQ(other->Execute(L"INSERT INTO Video (sTitle, nHour) VALUES ('new', 0)", none),
+                       S_OK);
+             auto count = Query(L"SELECT count(*) FROM Video");
+             bool onRow = false;
+             ASSERT_EQ(count->Next(onRow), S_OK);
+             // The other query sees the change; the listing goes on with the rows it had.
+             EXPECT_EQ(Read(*count, 0), L"i4:" + std::to_wstring(kRows - 10 - 10000 + 1));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto rows = Query(L"SELECT * FROM Video");
+        bool onRow = false;
+        for (int i = 1; i <= kStop; ++i)
+            ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kStop));
+        c.stop(*rows);
+        ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kStop));
+        for (int i = kStop + 1; i <= kRows; ++i) {
+            ASSERT_EQ(rows->Next(onRow), S_OK) << i << ": " << com::LastErrorText();
+            ASSERT_TRUE(onRow) << i;
+            ASSERT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(i));
+        }
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+        EXPECT_FALSE(onRow);
+        ASSERT_EQ(rows->Previous(onRow), S_OK) << com::LastErrorText();
+        EXPECT_EQ(Read(*rows, 2), L"i4:" + std::to_wstring(kRows));
+    }
+    // The row the listing stands on is deleted by its identity, and only that row.
+    ASSERT_EQ(Run(L"DELETE Video"), S_OK);
+    Fill(kRows);
+    {
+        auto rows = Query(L"SELECT * FROM Video");
+        bool onRow = false;
+        for (int i = 1; i <= kStop; ++i)
+            ASSERT_EQ(rows->Next(onRow), S_OK);
+        ASSERT_EQ(rows->DeleteCurrent(), S_OK) << com::LastErrorText();
+    }
+    auto left = Query(L"SELECT count(*), count(*) FILTER (WHERE nHour = " + std::to_wstring(kStop) +
+                      L") FROM Video");
+    bool onRow = false;
+    ASSERT_EQ(left->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*left, 0), L"i4:" + std::to_wstring(kRows - 1));
+    EXPECT_EQ(Read(*left, 1), L"i4:0");
+    left.reset();
+    // A change of ours while the rows are read is committed at once and closes them.
+    auto rows = Query(L"SELECT * FROM Video");
+    for (int i = 1; i <= kStop; ++i)
+        ASSERT_EQ(rows->Next(onRow), S_OK);
+    ASSERT_EQ(Run(L"INSERT INTO Video (sTitle) VALUES ('mine')"), S_OK) << com::LastErrorText();
+    EXPECT_EQ(rows->Next(onRow), ADO_E_OBJECTCLOSED);
+    std::unique_ptr<ado::Cursor> counted;
+    ASSERT_EQ(other->Execute(L"SELECT count(*) FROM Video WHERE sTitle = 'mine'", counted), S_OK);
+    ASSERT_EQ(counted->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*counted, 0), L"i4:1");
+}
+
+// A wait cut short while a listing comes (a close key in the middle of a long Overview)
+// cancels the rest: the step fails as cancelled, and the session goes on at once.
+TEST_F(PostgresEngineTest, AWaitCutShortInTheMiddleOfAListingCancelsTheRest) {
+    bool stopping = false;
+    ado::SetWaitHook([&](int fd, short events, std::chrono::milliseconds timeout) {
+        return stopping ? ado::WaitEnd::Stop : ado::WaitForSocket(fd, events, timeout);
+    });
+    // The 500th row takes a minute.
+    auto rows = Query(
+        L"SELECT i, pg_sleep(CASE WHEN i = 500 THEN 60 ELSE 0 END) FROM "
+        L"generate_series(1, 1000) AS i");
+    ASSERT_NE(rows, nullptr);
+    bool onRow = false;
+    int reached = 0;
+    // From here every wait is cut short: the first one cancels the query.
+    stopping = true;
+    HRESULT hr = S_OK;
+    while (SUCCEEDED(hr = rows->Next(onRow)) && onRow)
+        ++reached;
+    stopping = false;
+    EXPECT_EQ(hr, ADO_E_OPERATIONCANCELLED) << com::LastErrorText();
+    EXPECT_LT(reached, 500);
+    rows.reset();
+    ado::SetWaitHook({});
+    CreateVideo();
+    Fill(3);
+    auto count = Query(L"SELECT count(*) FROM Video");
+    ASSERT_EQ(count->Next(onRow), S_OK);
+    EXPECT_EQ(Read(*count, 0), L"i4:3");
 }
 
 // Windows are asked for ahead while rows are read: two queries read in turn take the

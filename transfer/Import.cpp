@@ -93,8 +93,13 @@ int Import(const Options& options) {
                     Say(kCommand, where() + row.refusal + "; row not imported");
                     return;
                 }
+                // Rows are written in batches, so the row the catalogue refused may be one
+                // read before this one; the catalogue's reason names its values.
                 const auto refusedByCatalogue = [&] {
-                    return Refusal(where() + "the catalogue refused the row: " + messages.Last());
+                    return Refusal(where() +
+                                   "the catalogue refused this row or one read before it "
+                                   "(rows are written in batches): " +
+                                   messages.Last());
                 };
                 if (!all && index.Find(row.movie, known)) {
                     const CMovieRecord stored = known.Movie(row.movie);

@@ -154,6 +154,10 @@ bool TerminalDisplay::Start() {
     m_codeset = Codeset();
     m_decoder.SetLocaleText(!m_codeset.Utf8());
     ModeStrings(DescribedModes(InsideGnuScreen(term)), m_modesOn, m_modesOff);
+    // Until its screen has been left once, ncurses writes out every cursor move on its
+    // own, a hundred writes for one frame; left now, before anything is drawn, the first
+    // update takes the screen back and from then on each frame goes out in one write.
+    ::endwin();
     Resume();
     return true;
 }

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <zip.h>
 
 #include <array>
 #include <cerrno>
@@ -11,23 +10,24 @@
 #include <memory>
 
 #include "transfer/Refusal.h"
+#include "transfer/ZipLibrary.h"
 
 namespace transfer {
 namespace {
 constexpr std::array<const char*, 3> kEntries = {"watched.csv", "diary.csv", "ratings.csv"};
 
 struct ArchiveClose {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
+    void operator()(zip_t* archive) const { Zip().discard(archive); }
 };
 struct EntryClose {
-    void operator()(zip_file_t* entry) const { zip_fclose(entry); }
+    void operator()(zip_file_t* entry) const { Zip().fclose(entry); }
 };
 
 std::string Listing(zip_t* archive) {
     std::string names;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    const zip_int64_t count = Zip().getNumEntries(archive, 0);
     for (zip_int64_t i = 0; i < count && i < 8; ++i) {
-        const char* name = zip_get_name(archive, static_cast<zip_uint64_t>(i), 0);
+        const char* name = Zip().getName(archive, static_cast<zip_uint64_t>(i), 0);
         names += (i == 0 ? "" : ", ") + std::string(name != nullptr ? name : "?");
     }
     if (count > 8)
@@ -37,20 +37,20 @@ std::string Listing(zip_t* archive) {
 
 // Unpacks entry `index` into an anonymous file and answers it, read from its start.
 int Unpack(zip_t* archive, zip_uint64_t index, const std::string& name) {
-    const std::unique_ptr<zip_file_t, EntryClose> entry(zip_fopen_index(archive, index, 0));
+    const std::unique_ptr<zip_file_t, EntryClose> entry(Zip().fopenIndex(archive, index, 0));
     if (!entry)
-        throw Refusal(name + ": cannot unpack: " + zip_strerror(archive));
+        throw Refusal(name + ": cannot unpack: " + Zip().strerror(archive));
     const int fd = ::memfd_create("quendrix-import", MFD_CLOEXEC);
     if (fd < 0)
         throw Refusal(name + ": cannot unpack: " + std::strerror(errno));
     std::array<char, 1 << 16> buffer{};
     for (;;) {
-        const zip_int64_t got = zip_fread(entry.get(), buffer.data(), buffer.size());
+        const zip_int64_t got = Zip().fread(entry.get(), buffer.data(), buffer.size());
         if (got == 0)
             break;
         if (got < 0) {
             ::close(fd);
-            throw Refusal(name + ": cannot unpack: " + zip_file_strerror(entry.get()));
+            throw Refusal(name + ": cannot unpack: " + Zip().fileStrerror(entry.get()));
         }
         if (::write(fd, buffer.data(), static_cast<std::size_t>(got)) != got) {
             const int error = errno;
@@ -76,18 +76,19 @@ bool IsZipFile(const std::string& path) {
 
 std::vector<ZipEntry> OpenFilmEntries(const std::string& path) {
     int error = 0;
-    const std::unique_ptr<zip_t, ArchiveClose> archive(zip_open(path.c_str(), ZIP_RDONLY, &error));
+    const std::unique_ptr<zip_t, ArchiveClose> archive(
+        Zip().open(path.c_str(), ZIP_RDONLY, &error));
     if (!archive) {
         zip_error_t why;
-        zip_error_init_with_code(&why, error);
-        const std::string text = zip_error_strerror(&why);
-        zip_error_fini(&why);
+        Zip().errorInitWithCode(&why, error);
+        const std::string text = Zip().errorStrerror(&why);
+        Zip().errorFini(&why);
         throw Refusal(path + ": not a ZIP archive that can be read: " + text);
     }
     std::vector<ZipEntry> entries;
     try {
         for (const char* wanted : kEntries) {
-            const zip_int64_t index = zip_name_locate(archive.get(), wanted, ZIP_FL_NOCASE);
+            const zip_int64_t index = Zip().nameLocate(archive.get(), wanted, ZIP_FL_NOCASE);
             if (index < 0)
                 continue;
             const std::string name = path + ":" + wanted;

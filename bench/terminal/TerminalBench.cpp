@@ -9,8 +9,9 @@
 // The two sides of a comparison take turns (ABAB...); each prints min/median/max of its
 // ratios and a verdict on the median against its goal; a missed goal makes the exit
 // status 1. A frame counts as finished when the screen read back shows it. Catalogues
-// are built once and kept under the build folder.
-//   build/bench/bench/terminal/terminal_bench [--quick]
+// are built once and kept under the build folder. --start measures the start on an empty
+// catalogue alone; --program runs another build of the program (an older one, to compare).
+//   build/bench/bench/terminal/terminal_bench [--quick] [--start] [--program FILE]
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -103,11 +104,13 @@ void Print(const std::string& what, const Stats& s) {
     std::fflush(stdout);
 }
 
+std::string g_program = QUENDRIX_BINARY;
+
 class App {
   public:
     explicit App(const fs::path& catalogue, const fs::path& home) {
         e2e::SessionOptions options;
-        options.argv = {QUENDRIX_BINARY};
+        options.argv = {g_program};
         options.home = home;
         options.env["QUENDRIX_SERVER"] = "sqlite:" + catalogue.string();
         m_start = Clock::now();
@@ -269,11 +272,30 @@ void StartToFrame(long rows, int pairs, const char* query, double goal, const fs
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool quick = argc > 1 && std::string(argv[1]) == "--quick";
+    bool quick = false, startOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--quick") {
+            quick = true;
+        } else if (arg == "--start") {
+            startOnly = true;
+        } else if (arg == "--program" && i + 1 < argc) {
+            g_program = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: terminal_bench [--quick] [--start] [--program FILE]\n");
+            return 2;
+        }
+    }
     const int pairs = quick ? 5 : 10;
     const fs::path home =
         fs::temp_directory_path() / ("quendrix-bench-" + std::to_string(::getpid()));
     try {
+        if (startOnly) {
+            StartToFrame(0, pairs * 2, "select 1", 1.5, home);
+            fs::remove_all(home);
+            std::printf("verdict: %s\n", g_missed ? "a goal was MISSED" : "every goal met");
+            return g_missed ? 1 : 0;
+        }
         const double small = KeyToFrame(1000, quick ? 20 : 200, home);
         const double large = KeyToFrame(quick ? 100000 : 1000000, quick ? 20 : 200, home);
         const bool met = large / small <= 1.5;

@@ -3,7 +3,9 @@
 display's in the same run (not a test: it prints numbers and checks nothing but that every
 add landed once).
 
-    bench/web/web_bench.py BUILD/app/quendrix [--keys N] [--sessions N] [--adds N]
+    bench/web/web_bench.py BUILD/app/quendrix [--keys N] [--sessions N] [--adds N] [--start]
+
+--start measures a session's start (2.) alone.
 
 1. Key to changed screen, web against terminal: one catalogue of 1,000 movies on SQLite,
    used at once by one browser session of the server and by the terminal program in a
@@ -64,20 +66,34 @@ def start_server(binary, env, extra=()):
     for line in proc.stdout:
         m = re.search(r"http://127\.0\.0\.1:(\d+)/\?t=([0-9a-f]{32})", line)
         if m:
-            return proc, int(m.group(1)), m.group(2)
+            return proc, int(m.group(1)), pair(int(m.group(1)), m.group(2))
     raise SystemExit("the server printed no address")
+
+
+def pair(port, token):
+    """The cookie the server gives the page for the address's token, as a browser pairs."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
+    connection.request("GET", "/?t=" + token)
+    response = connection.getresponse()
+    response.read()
+    cookies = [value.split(";", 1)[0] for name, value in response.getheaders()
+               if name.lower() == "set-cookie"]
+    connection.close()
+    if not cookies:
+        raise SystemExit("the server set no cookie for the token")
+    return "; ".join(cookies)
 
 
 class Client:
     """A page of our own: a WebSocket and the scene the program has sent."""
 
-    def __init__(self, port, token):
+    def __init__(self, port, cookie):
         self.sock = socket.create_connection(("127.0.0.1", port))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         key = base64.b64encode(os.urandom(16)).decode()
         head = ("GET /ws HTTP/1.1\r\nHost: 127.0.0.1:%d\r\nUpgrade: websocket\r\n"
                 "Connection: Upgrade\r\nSec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n"
-                "Origin: http://127.0.0.1:%d\r\nCookie: quendrix-%d=%s\r\n\r\n") % (port, key, port, port, token)
+                "Origin: http://127.0.0.1:%d\r\nCookie: %s\r\n\r\n") % (port, key, port, cookie)
         self.sock.sendall(head.encode())
         data = b""
         while b"\r\n\r\n" not in data:
@@ -329,10 +345,10 @@ def key_to_screen(binary, keys):
                            [(title(i),) for i in range(1000)])
         env = catalogue_env(base)
         env["QUENDRIX_SERVER"] = "sqlite:" + data
-        proc, port, token = start_server(binary, env)
+        proc, port, cookie = start_server(binary, env)
         term = Terminal(binary, env)
         try:
-            c = Client(port, token)
+            c = Client(port, cookie)
             c.until(lambda: web_selected(c, 0), "the Overview")
             # The first row is drawn as selected; the second as every other row.
             term.until(lambda: term.look(title(0)) and term.look(title(1)) and
@@ -421,12 +437,12 @@ def session_start(binary, pairs):
         make_catalogue(data, 0)
         env = catalogue_env(base)
         env["QUENDRIX_SERVER"] = "sqlite:" + data
-        proc, port, token = start_server(binary, env)
+        proc, port, cookie = start_server(binary, env)
         starts, plain = [], []
         try:
             for _ in range(pairs):
                 start = time.perf_counter()
-                c = Client(port, token)
+                c = Client(port, cookie)
                 c.until(lambda: c.find("list") is not None and c.find("tabs") is not None,
                         "the Overview")
                 starts.append((time.perf_counter() - start) * 1000)
@@ -456,11 +472,11 @@ def sessions_at_scale(binary, cache, sizes, sessions):
         with tempfile.TemporaryDirectory() as base:
             env = catalogue_env(base)
             env["QUENDRIX_SERVER"] = "sqlite:" + data
-            proc, port, token = start_server(binary, env, ["--max-sessions=%d" % sessions])
+            proc, port, cookie = start_server(binary, env, ["--max-sessions=%d" % sessions])
             try:
                 time.sleep(0.2)
                 server_before = private_kib(proc.pid)
-                clients = [Client(port, token) for _ in range(sessions)]
+                clients = [Client(port, cookie) for _ in range(sessions)]
                 for c in clients:
                     c.until(lambda: web_selected(c, 0), "the Overview")
                 unique = [private_kib(p) for p in children(proc.pid)]
@@ -504,10 +520,10 @@ def many_sessions(binary, sessions, adds):
         env = catalogue_env(base)
         env.update({"QUENDRIX_SERVER": server, "QUENDRIX_USER": os.environ["QUENDRIX_TEST_PG_USER"],
                     "QUENDRIX_PASSWORD": os.environ["QUENDRIX_TEST_PG_PASSWORD"]})
-        proc, wport, token = start_server(binary, env, ["--max-sessions=%d" % sessions])
+        proc, wport, cookie = start_server(binary, env, ["--max-sessions=%d" % sessions])
         errors, rss = [], []
         try:
-            clients = [Client(wport, token) for _ in range(sessions)]
+            clients = [Client(wport, cookie) for _ in range(sessions)]
 
             def work(i, c):
                 try:
@@ -556,11 +572,16 @@ if __name__ == "__main__":
     parser.add_argument("--sessions", type=int, default=32)
     parser.add_argument("--adds", type=int, default=5)
     parser.add_argument("--starts", type=int, default=10, help="pairs of session starts (>= 5)")
+    parser.add_argument("--start", action="store_true", help="only the session start figure")
     parser.add_argument("--scale", default="1000,100000,1000000",
                         help="catalogue sizes for the 16 sessions")
     parser.add_argument("--cache", default=os.path.join(tempfile.gettempdir(), "quendrix-web-bench"),
                         help="where the large catalogues are kept between runs")
     args = parser.parse_args()
+    if args.start:
+        session_start(args.binary, max(5, args.starts))
+        print("verdict: " + ("MISSED: " + ", ".join(MISSED) if MISSED else "every goal met"))
+        sys.exit(1 if MISSED else 0)
     key_to_screen(args.binary, args.keys)
     session_start(args.binary, max(5, args.starts))
     sessions_at_scale(args.binary, args.cache, [int(n) for n in args.scale.split(",") if n], 16)

@@ -31,6 +31,9 @@ char32_t Printable(char32_t c) {
 }
 
 int CharWidth(char32_t c) {
+    // Printable ASCII, nearly every cell of a frame: one cell, without the table's lookup.
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
     if (text::IsFormatCharacter(c))
         return 0;  // never shown (the soft hyphen would otherwise take a cell)
     c = Printable(c);

@@ -219,6 +219,9 @@ char32_t Printable(char32_t c) {
 }
 
 bool IsFormatCharacter(char32_t c) {
+    // The soft hyphen is the first of them; below it the lookup is skipped.
+    if (c < 0xAD)
+        return false;
     return uc_is_general_category(static_cast<ucs4_t>(c), UC_CATEGORY_Cf);
 }
 

@@ -16,6 +16,17 @@ foreach(file bin/quendrix libexec/quendrix/quendrix-web share/man/man1/quendrix.
     endif()
 endforeach()
 
+# What every start loads: nothing of PostgreSQL, ZIP archives or TLS, which load (the engine
+# module, libzip) only when a server is configured or an archive is read.
+file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${PREFIX}/bin/quendrix
+     RESOLVED_DEPENDENCIES_VAR loaded UNRESOLVED_DEPENDENCIES_VAR unresolved)
+foreach(library ${loaded} ${unresolved})
+    get_filename_component(name ${library} NAME)
+    if(name MATCHES "^lib(pq|zip|crypto|ssl)\\.")
+        message(FATAL_ERROR "the installed program loads ${name} at every start")
+    endif()
+endforeach()
+
 # A server value loads the PostgreSQL engine from the install's library folder (port 1
 # refuses the connection, which is all this needs); a copy of the program without it
 # says in its log which module is missing.

@@ -141,6 +141,12 @@ bool TerminalDisplay::Start() {
         return false;
     }
     ::set_term(m_screen);
+    // Until its screen has been left once, ncurses writes out every cursor move on its
+    // own, a hundred writes for one frame; left at once, the first update takes the
+    // screen back, and from then on each frame goes out in one write. Before raw(): the
+    // terminal's modes go back to the shell's here, and a key typed once the screen shows
+    // must already find the raw modes (Ctrl+Q would be flow control otherwise).
+    ::endwin();
     // Raw: Ctrl+C, Ctrl+Q and Ctrl+S arrive as bytes (no signals, no flow control).
     ::raw();
     ::noecho();
@@ -149,7 +155,6 @@ bool TerminalDisplay::Start() {
     ::intrflush(stdscr, FALSE);
     ::scrollok(stdscr, FALSE);
     ::leaveok(stdscr, FALSE);
-    ::curs_set(0);
     m_palette.SetUp(WantsColour(::has_colors()));
     m_codeset = Codeset();
     m_decoder.SetLocaleText(!m_codeset.Utf8());
@@ -179,6 +184,9 @@ void TerminalDisplay::Resume() {
     ::clearok(curscr, TRUE);
     ::wnoutrefresh(stdscr);
     ::doupdate();
+    // Hidden once the screen is ours: a terminal that keeps the cursor's visibility with
+    // the main screen's saved cursor shows it again on the way out.
+    ::curs_set(0);
     m_cursorShown = false;
     m_active = true;
 }

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 // term.h defines a macro for every capability name; it stays in this file.
 #include <ncursesw/term.h>
@@ -38,9 +41,7 @@ bool Load(const char* type, int fd, std::string& refusal) {
     return true;
 }
 
-}  // namespace
-
-TerminalChoice ChooseTerminal(const char* term, int fd) {
+TerminalChoice Choose(const char* term, int fd) {
     TerminalChoice choice;
     std::string refusal;
     const std::string asked = term != nullptr ? term : "";
@@ -64,6 +65,21 @@ TerminalChoice ChooseTerminal(const char* term, int fd) {
                                  : "the terminal type \"" + asked + "\" is unknown") +
                   "; using " + kFallback;
     return choice;
+}
+
+}  // namespace
+
+TerminalChoice ChooseTerminal(const char* term, int fd) {
+    // The entry asks before anything connects, the display again when it starts: each
+    // time the description would be read and parsed anew, for the same answer.
+    static std::mutex lock;
+    static std::optional<std::pair<std::optional<std::string>, TerminalChoice>> last;
+    const std::optional<std::string> key =
+        term != nullptr ? std::optional<std::string>(term) : std::nullopt;
+    std::lock_guard guard(lock);
+    if (!last || last->first != key)
+        last.emplace(key, Choose(term, fd));
+    return last->second;
 }
 
 TerminalModes DescribedModes(bool heldEscape) {

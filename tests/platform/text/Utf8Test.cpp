@@ -2,6 +2,10 @@
 // valid text survives the round trip.
 
 #include <gtest/gtest.h>
+#include <unictype.h>
+
+#include <clocale>
+#include <cwchar>
 
 #include "platform/diagnostics/Log.h"
 #include "platform/display/Display.h"
@@ -112,6 +116,23 @@ TEST(TextTest, FormatCharactersAreLeftOutAndTakeNoRoom) {
     }
     for (char32_t c : {U'a', U'\u0301', U'\u00e9', U'\u034f', U'\u2028', U'\U0001F3AC'})
         EXPECT_FALSE(text::IsFormatCharacter(c)) << std::hex << static_cast<int>(c);
+}
+
+// The short ways for the first characters answer what the full lookups answer.
+TEST(TextTest, LatinCharactersAnswerAsTheUnicodeTablesDo) {
+    const locale_t utf8 = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+    ASSERT_NE(utf8, locale_t{});
+    const locale_t previous = ::uselocale(utf8);
+    for (char32_t c = 0; c < 0x180; ++c) {
+        EXPECT_EQ(text::IsFormatCharacter(c), uc_is_general_category(c, UC_CATEGORY_Cf))
+            << std::hex << static_cast<int>(c);
+        if (c >= 0x20 && c < 0x7F) {
+            EXPECT_EQ(display::CharWidth(c), ::wcwidth(static_cast<wchar_t>(c)))
+                << static_cast<int>(c);
+        }
+    }
+    ::uselocale(previous);
+    ::freelocale(utf8);
 }
 
 }  // namespace

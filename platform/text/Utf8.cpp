@@ -166,6 +166,12 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
     return static_cast<std::size_t>(put - out);
 }
 
+FirstCharacter DecodeFirst(std::string_view text) {
+    const unsigned char* p = Bytes(text);
+    const Sequence next = NextSequence(p, p + text.size());
+    return {next.c, next.bytes > 0 ? static_cast<std::size_t>(next.bytes) : 1};
+}
+
 bool IsValidUtf8(std::string_view text) {
     return CheckUtf8<false>(text, nullptr);
 }

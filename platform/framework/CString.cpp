@@ -114,7 +114,10 @@ bool FormatFixed(double value, int digits, std::wstring& out) {
         const std::uint64_t half = std::uint64_t{1} << (down - 1);
         if (rest > half || (rest == half && (whole & 1) != 0))
             ++whole;
-        out.assign(PutFixed(whole, digits, negative, end), end);
+        const wchar_t* const start = PutFixed(whole, digits, negative, end);
+        // Appended to an emptied string: it keeps its room and copies without overlap checks.
+        out.clear();
+        out.append(start, static_cast<std::size_t>(end - start));
         return true;
     }
     unsigned __int128 scale = 1;

@@ -93,6 +93,19 @@ void EncodeUtf8(std::string_view utf8, std::string& out) {
             i += run;
             if (run != 0)
                 continue;
+        } else if (utf8.size() >= kStep) {
+            // The rest as the end of the last sixteen bytes, those before `i` not counted.
+            const std::size_t block = utf8.size() - kStep;
+            const auto high =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(utf8.data() + block)))) >>  // NOLINT
+                (i - block);
+            const std::size_t run = high == 0 ? utf8.size() - i : std::countr_zero(high);
+            std::memcpy(buffer + at, utf8.data() + i, run);
+            at += run;
+            i += run;
+            if (run != 0)
+                continue;
         }
 #endif
         if (static_cast<unsigned char>(utf8[i]) < 0x80) {

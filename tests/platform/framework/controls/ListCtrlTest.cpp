@@ -339,10 +339,13 @@ TEST(ListCtrl, UndecodedTextReadsAsItsDecodedText) {
         "\xfe\xff",
         std::string(600, 'x') + "\xc3\xbc" + std::string(600, '\xe6'),
     };
-    // One character that is not ASCII at every place of a run of sixteen and after it.
+    // One character that is not ASCII at every place of a run of sixteen, and among the
+    // last sixteen bytes.
     for (const char* odd : {"\xc3\xa9", "\xf0\x9f\x8e\xac", "\xff"}) {
         for (std::size_t before = 0; before <= 17; ++before)
             texts.push_back(std::string(before, 'a') + odd + std::string(20, 'b'));
+        for (std::size_t after = 0; after <= 17; ++after)
+            texts.push_back(std::string(18, 'a') + odd + std::string(after, 'b'));
     }
     CListCtrl list;
     list.InsertColumn(0, L"Title", LVCFMT_LEFT, 155, -1);

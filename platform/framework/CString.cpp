@@ -104,8 +104,8 @@ bool FormatFixed(double value, int digits, std::wstring& out) {
     wchar_t text[64];
     wchar_t* const end = text + std::size(text);
     if (significand != 0 && digits <= 3 && shift < 0 && shift > -64) {
-        // Under 2^53 with few digits (every rating) the significand times 10^digits fits
-        // 64 bits: the same rounding in 64-bit steps, a fifth of the 128-bit ones.
+        // From 2^-11 up to 2^53 with few digits (every rating) the significand times
+        // 10^digits fits 64 bits: the same rounding without 128-bit steps.
         static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
         const std::uint64_t scaled = significand * kScale[digits];
         const int down = -shift;

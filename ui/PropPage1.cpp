@@ -37,12 +37,13 @@ BOOL CPropPage1::OnSetActive() {
     m_listMovies.DeleteAllItems();
     int nRow = 0;
     CMovieRecord record;
+    // One rating text for every row: Format replaces it whole and its room is kept.
+    CString strRating;
 
     if (ok)
         ok = theDatabase.GetCurrentMovie(record);
     while (ok) {
         m_listMovies.InsertItem(nRow, record.m_strTitle);
-        CString strRating;
         strRating.Format(L"%.2f", (double)record.m_fRating);
         m_listMovies.SetItemText(nRow, 1, strRating);
         nRow++;

@@ -63,11 +63,11 @@ void Activate(CListCtrl& list) {
     list.DeleteAllItems();
     int row = 0;
     CMovieRecord record;
+    CString rating;
     if (ok)
         ok = theDatabase.GetCurrentMovie(record);
     while (ok) {
         list.InsertItem(row, record.m_strTitle);
-        CString rating;
         rating.Format(L"%.2f", static_cast<double>(record.m_fRating));
         list.SetItemText(row, 1, rating);
         ++row;

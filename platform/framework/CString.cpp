@@ -71,6 +71,21 @@ int FixedPrecision(const wchar_t* format) {
     return 0;
 }
 
+// `whole` / 10^digits as "%.Nf" writes it, backwards from `end`; answers its start.
+template <typename Number>
+wchar_t* PutFixed(Number whole, int digits, bool negative, wchar_t* end) {
+    wchar_t* at = end;
+    for (int written = 0; whole != 0 || written <= digits; ++written) {
+        if (written == digits && digits > 0)
+            *--at = L'.';
+        *--at = static_cast<wchar_t>(L'0' + static_cast<int>(whole % 10));
+        whole /= 10;
+    }
+    if (negative)
+        *--at = L'-';
+    return at;
+}
+
 // The same text as printf's %.Nf in the C locale, without a general formatter: the
 // exact binary value m * 2^e, scaled by 10^N in 128-bit integers, rounded to nearest with
 // ties to even (as printf rounds the exact value). False for values it leaves to printf:
@@ -83,9 +98,28 @@ bool FormatFixed(double value, int digits, std::wstring& out) {
     const int biased = static_cast<int>((bits >> 52) & 0x7FF);
     const std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
     // value = significand * 2^shift; subnormals have no hidden bit.
-    const auto significand = static_cast<unsigned __int128>(
-        biased != 0 ? mantissa | (std::uint64_t{1} << 52) : mantissa);
+    const std::uint64_t significand = biased != 0 ? mantissa | (std::uint64_t{1} << 52) : mantissa;
     const int shift = (biased != 0 ? biased : 1) - 1075;
+    const bool negative = std::signbit(value);
+    wchar_t text[64];
+    wchar_t* const end = text + std::size(text);
+    if (significand != 0 && digits <= 3 && shift < 0 && shift > -64) {
+        // From 2^-11 up to 2^53 with few digits (every rating) the significand times
+        // 10^digits fits 64 bits: the same rounding without 128-bit steps.
+        static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
+        const std::uint64_t scaled = significand * kScale[digits];
+        const int down = -shift;
+        std::uint64_t whole = scaled >> down;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << down) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (down - 1);
+        if (rest > half || (rest == half && (whole & 1) != 0))
+            ++whole;
+        const wchar_t* const start = PutFixed(whole, digits, negative, end);
+        // Appended to an emptied string: it keeps its room and copies without overlap checks.
+        out.clear();
+        out.append(start, static_cast<std::size_t>(end - start));
+        return true;
+    }
     unsigned __int128 scale = 1;
     for (int i = 0; i < digits; ++i)
         scale *= 10;
@@ -95,7 +129,7 @@ bool FormatFixed(double value, int digits, std::wstring& out) {
     } else if (shift >= 0) {
         if (shift > 40)
             return false;
-        whole = (significand << shift) * scale;
+        whole = (static_cast<unsigned __int128>(significand) << shift) * scale;
     } else if (-shift < 120) {
         const unsigned __int128 scaled = significand * scale;
         const int down = -shift;
@@ -107,28 +141,11 @@ bool FormatFixed(double value, int digits, std::wstring& out) {
     } else {
         return false;
     }
-    wchar_t text[64];
-    wchar_t* end = text + std::size(text);
-    wchar_t* at = end;
     // Most texts fit 64 bits, whose division by ten is a multiplication.
-    int written = 0;
-    const auto put = [&](auto& number) {
-        for (; number != 0 || written <= digits; ++written) {
-            if (written == digits && digits > 0)
-                *--at = L'.';
-            *--at = static_cast<wchar_t>(L'0' + static_cast<int>(number % 10));
-            number /= 10;
-        }
-    };
-    if (whole <= std::numeric_limits<std::uint64_t>::max()) {
-        auto small = static_cast<std::uint64_t>(whole);
-        put(small);
-    } else {
-        put(whole);
-    }
-    if (std::signbit(value))
-        *--at = L'-';
-    out.assign(at, end);
+    if (whole <= std::numeric_limits<std::uint64_t>::max())
+        out.assign(PutFixed(static_cast<std::uint64_t>(whole), digits, negative, end), end);
+    else
+        out.assign(PutFixed(whole, digits, negative, end), end);
     return true;
 }
 

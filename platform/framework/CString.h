@@ -56,6 +56,13 @@ class CString {
         m_text.clear();
         m_pending = true;
     }
+    // The bytes given to SetUtf8 while nobody has read them yet: a reader that can keep
+    // them as they are need not decode them. False once the text is decoded or replaced.
+    bool PendingUtf8(std::string_view& utf8) const {
+        if (m_pending)
+            utf8 = m_utf8;
+        return m_pending;
+    }
 
     int GetLength() const { return static_cast<int>(Text().size()); }
     bool IsEmpty() const { return m_pending ? m_utf8.empty() : m_text.empty(); }

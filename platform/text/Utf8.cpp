@@ -64,8 +64,10 @@ const unsigned char* Bytes(std::string_view text) {
 // How many bytes from `p` on are ASCII, up to the first that is not or to `end`: sixteen
 // at a time, eight without SSE2, the rest one by one. With kCopy the bytes looked at go to
 // `out` as well (whole blocks, so a few past the run; those are written again after).
+// `begin` is where the text starts, so that its last bytes can be read as one block.
 template <bool kCopy>
-std::size_t AsciiRun(const unsigned char* p, const unsigned char* end, unsigned char* out) {
+std::size_t AsciiRun(const unsigned char* begin, const unsigned char* p, const unsigned char* end,
+                     unsigned char* out) {
     const unsigned char* at = p;
 #ifdef __SSE2__
     for (; end - at >= 16; at += 16) {
@@ -75,6 +77,18 @@ std::size_t AsciiRun(const unsigned char* p, const unsigned char* end, unsigned 
         if (const int high = _mm_movemask_epi8(bytes); high != 0)
             return static_cast<std::size_t>(at - p) +
                    static_cast<unsigned>(std::countr_zero(static_cast<unsigned>(high)));
+    }
+    if (at < end && end - begin >= 16) {
+        // The rest as the end of the text's last sixteen bytes: those before `at` are
+        // looked at (and copied, unchanged) again but do not count.
+        const unsigned char* const block = end - 16;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));  // NOLINT
+        if constexpr (kCopy)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out - (p - block)), bytes);  // NOLINT
+        const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(bytes)) >> (at - block);
+        if (high != 0)
+            return static_cast<std::size_t>(at - p) + static_cast<unsigned>(std::countr_zero(high));
+        return static_cast<std::size_t>(end - p);
     }
 #endif
     for (std::uint64_t word = 0; end - at >= 8; at += 8) {
@@ -101,7 +115,7 @@ bool CheckUtf8(std::string_view text, unsigned char* out) {
     const unsigned char* p = start;
     const unsigned char* const end = p + text.size();
     while (p < end) {
-        p += AsciiRun<kCopy>(p, end, out + (p - start));
+        p += AsciiRun<kCopy>(start, p, end, out + (p - start));
         if (p == end)
             break;
         const Sequence next = NextSequence(p, end);
@@ -147,7 +161,7 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
     const unsigned char* const end = p + text.size();
     while (p < end) {
         // Runs of ASCII (most of any catalogue) go without the decoding below.
-        const std::size_t run = AsciiRun<false>(p, end, nullptr);
+        const std::size_t run = AsciiRun<false>(Bytes(text), p, end, nullptr);
         Widen(p, run, put);
         p += run;
         put += run;
@@ -164,6 +178,12 @@ std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid
         }
     }
     return static_cast<std::size_t>(put - out);
+}
+
+FirstCharacter DecodeFirst(std::string_view text) {
+    const unsigned char* p = Bytes(text);
+    const Sequence next = NextSequence(p, p + text.size());
+    return {next.c, next.bytes > 0 ? static_cast<std::size_t>(next.bytes) : 1};
 }
 
 bool IsValidUtf8(std::string_view text) {

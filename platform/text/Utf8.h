@@ -12,6 +12,13 @@ std::wstring FromUtf8(std::string_view text);
 // are written); answers how many were. `invalid`, when given, counts the U+FFFD that
 // stand for invalid bytes.
 std::size_t DecodeUtf8(std::string_view text, wchar_t* out, std::size_t* invalid = nullptr);
+// The first character of `text` (not empty) by DecodeUtf8's rule, and the bytes it takes:
+// a byte that starts no valid sequence stands for U+FFFD and takes one.
+struct FirstCharacter {
+    char32_t c;
+    std::size_t bytes;
+};
+FirstCharacter DecodeFirst(std::string_view text);
 // Whether DecodeUtf8 would find no invalid bytes in `text`, without decoding it.
 bool IsValidUtf8(std::string_view text);
 // Copies `text` to `out` (room for text.size() bytes) and answers IsValidUtf8(text), in one

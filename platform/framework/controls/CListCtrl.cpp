@@ -1,6 +1,7 @@
 #include "platform/framework/controls/CListCtrl.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "platform/framework/Layout.h"
@@ -82,6 +83,16 @@ BOOL CListCtrl::DeleteAllItems() {
 int CListCtrl::InsertItem(int nItem, LPCTSTR lpszItem) {
     Invalidate();
     return m_model.InsertItem(nItem, lpszItem ? lpszItem : L"");
+}
+
+int CListCtrl::InsertItem(int nItem, const CString& strItem) {
+    std::string_view utf8;
+    if (!strItem.PendingUtf8(utf8))
+        return InsertItem(nItem, static_cast<LPCTSTR>(strItem));
+    // As through LPCTSTR, the text ends at its first NUL, which only a NUL byte decodes to.
+    utf8 = utf8.substr(0, utf8.find('\0'));
+    Invalidate();
+    return m_model.InsertUtf8Item(nItem, utf8);
 }
 
 BOOL CListCtrl::SetItemText(int nItem, int nSubItem, LPCTSTR lpszText) {

@@ -27,6 +27,9 @@ class CListCtrl : public CWnd {
 
     BOOL DeleteAllItems();
     int InsertItem(int nItem, LPCTSTR lpszItem);
+    // The same text as through LPCTSTR; text read from the store and not yet decoded is
+    // stored straight from its UTF-8 bytes.
+    int InsertItem(int nItem, const CString& strItem);
     BOOL SetItemText(int nItem, int nSubItem, LPCTSTR lpszText);
     CString GetItemText(int nItem, int nSubItem) const;
     int GetItemCount() const { return m_model.ItemCount(); }

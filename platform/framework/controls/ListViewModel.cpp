@@ -21,17 +21,29 @@ int ListViewModel::InsertColumn(int column, std::wstring_view heading, int forma
 }
 
 int ListViewModel::InsertItem(int item, std::wstring_view text) {
+    item = MakeRow(item);
+    if (item >= 0)
+        m_texts.front().Set(static_cast<std::size_t>(item), text);
+    return item;
+}
+
+int ListViewModel::InsertUtf8Item(int item, std::string_view utf8) {
+    item = MakeRow(item);
+    if (item >= 0)
+        m_texts.front().SetUtf8(static_cast<std::size_t>(item), utf8);
+    return item;
+}
+
+int ListViewModel::MakeRow(int item) {
     if (item < 0)
         return -1;
     const int count = ItemCount();
     item = std::min(item, count);
-    if (item == count) {
-        m_texts.front().Set(static_cast<std::size_t>(item), text);
+    // A row past the end comes into being when its text is set.
+    if (item == count)
         return item;
-    }
     for (TextColumn& column : m_texts)
         column.InsertEmpty(static_cast<std::size_t>(item));
-    m_texts.front().Set(static_cast<std::size_t>(item), text);
     for (int* row : {&m_selected, &m_focused, &m_mark}) {
         if (*row >= item)
             ++*row;

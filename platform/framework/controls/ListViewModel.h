@@ -49,6 +49,8 @@ class ListViewModel {
 
     // Answers the new row's index (past the end means at the end), or -1.
     int InsertItem(int item, std::wstring_view text);
+    // The same with the text these UTF-8 bytes decode to, coded straight from them.
+    int InsertUtf8Item(int item, std::string_view utf8);
     bool SetItemText(int item, int subItem, std::wstring_view text);
     std::wstring ItemText(int item, int subItem) const;
     int ItemCount() const { return static_cast<int>(m_texts.front().Size()); }
@@ -83,6 +85,8 @@ class ListViewModel {
     int KeyTarget(display::Key key) const;
 
   private:
+    // Answers where the new row goes, with room made for it there, or -1.
+    int MakeRow(int item);
     void Change(int item, unsigned newState);
     void ClampTop();
 

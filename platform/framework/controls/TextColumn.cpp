@@ -3,6 +3,8 @@
 #include <bit>
 #include <cstring>
 
+#include "platform/text/Utf8.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -67,6 +69,59 @@ void Encode(std::wstring_view text, std::string& out) {
     }
 }
 
+// Encode's code of the text DecodeUtf8 makes of `utf8`, without the wide text between:
+// ASCII is its own code, sixteen bytes at a time where there are sixteen.
+void EncodeUtf8(std::string_view utf8, std::string& out) {
+    // Room for a step's most: sixteen bytes, or a character's code (under 2^21: three).
+    constexpr std::size_t kStep = 16;
+    char buffer[512];
+    std::size_t at = 0;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        if (at > sizeof buffer - kStep) {
+            out.append(buffer, at);
+            at = 0;
+        }
+#ifdef __SSE2__
+        if (i + kStep <= utf8.size()) {
+            const __m128i bytes =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(utf8.data() + i));  // NOLINT
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(buffer + at), bytes);        // NOLINT
+            const auto high = static_cast<unsigned>(_mm_movemask_epi8(bytes));
+            const std::size_t run = high == 0 ? kStep : std::countr_zero(high);
+            at += run;
+            i += run;
+            if (run != 0)
+                continue;
+        } else if (utf8.size() >= kStep) {
+            // The rest as the end of the last sixteen bytes, those before `i` not counted.
+            const std::size_t block = utf8.size() - kStep;
+            const auto high =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(
+                    reinterpret_cast<const __m128i*>(utf8.data() + block)))) >>  // NOLINT
+                (i - block);
+            const std::size_t run = high == 0 ? utf8.size() - i : std::countr_zero(high);
+            std::memcpy(buffer + at, utf8.data() + i, run);
+            at += run;
+            i += run;
+            if (run != 0)
+                continue;
+        }
+#endif
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            buffer[at++] = utf8[i++];
+            continue;
+        }
+        const text::FirstCharacter first = text::DecodeFirst(utf8.substr(i));
+        i += first.bytes;
+        auto value = static_cast<std::uint32_t>(first.c);
+        for (; value >= 0x80; value >>= 7)
+            buffer[at++] = static_cast<char>((value & 0x7F) | 0x80);
+        buffer[at++] = static_cast<char>(value);
+    }
+    out.append(buffer, at);
+}
+
 // The start of `code` that ends between characters and is at most `limit` bytes long.
 std::size_t WholeCharacters(std::string_view code, std::size_t limit) {
     if (code.size() <= limit)
@@ -103,6 +158,15 @@ std::wstring TextColumn::At(std::size_t row) const {
 }
 
 void TextColumn::Set(std::size_t row, std::wstring_view text) {
+    Store(row, [text](std::string& out) { Encode(text, out); });
+}
+
+void TextColumn::SetUtf8(std::size_t row, std::string_view utf8) {
+    Store(row, [utf8](std::string& out) { EncodeUtf8(utf8, out); });
+}
+
+template <typename EncodeTo>
+void TextColumn::Store(std::size_t row, const EncodeTo& encode) {
     if (row >= m_spans.size())
         m_spans.resize(row + 1);
     Span& span = m_spans[row];
@@ -110,14 +174,14 @@ void TextColumn::Set(std::size_t row, std::wstring_view text) {
     if (span.length == 0) {
         // A new row's text (the common case: a list being filled) goes straight to the end.
         const std::size_t start = m_pool.size();
-        Encode(text, m_pool);
+        encode(m_pool);
         const std::size_t size = WholeCharacters(std::string_view(m_pool).substr(start), kMaxBytes);
         m_pool.resize(start + size);
         span.offset = start;
         span.length = size;
     } else {
         m_scratch.clear();
-        Encode(text, m_scratch);
+        encode(m_scratch);
         const std::size_t size = WholeCharacters(m_scratch, kMaxBytes);
         if (size <= span.length) {
             m_pool.replace(span.offset, size, m_scratch, 0, size);

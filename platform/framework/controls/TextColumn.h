@@ -20,6 +20,9 @@ class TextColumn {
     std::size_t Size() const { return m_spans.size(); }
     std::wstring At(std::size_t row) const;
     void Set(std::size_t row, std::wstring_view text);
+    // Set with the text these UTF-8 bytes decode to (text::DecodeUtf8), coded straight
+    // from the bytes: ASCII, most of any text, is its own code.
+    void SetUtf8(std::size_t row, std::string_view utf8);
     // Inserts an empty text before `row`, shifting the rows after it.
     void InsertEmpty(std::size_t row);
     void Clear();
@@ -30,6 +33,8 @@ class TextColumn {
         std::uint64_t length : 24 = 0;
     };
     static constexpr std::size_t kMaxBytes = (std::size_t{1} << 24) - 1;
+    template <typename EncodeTo>
+    void Store(std::size_t row, const EncodeTo& encode);
     void CompactIfWasteful();
 
     std::vector<Span> m_spans;

@@ -49,6 +49,27 @@ TEST(TextTest, DecodesValidTextAndMarksEveryBrokenByte) {
     }
 }
 
+// The last bytes of a text go as the end of its last sixteen: a mark anywhere among them,
+// with any number of ASCII bytes after it, is found as well.
+TEST(TextTest, DecodesTheSameWhereverInTheLastSixteenBytes) {
+    const DecodeCase marks[] = {{"\xc3\xbc", L"\u00fc"}, {"\x80", L"\uFFFD"}};
+    for (const DecodeCase& mark : marks) {
+        for (std::size_t before : {0u, 3u, 16u, 21u}) {
+            for (std::size_t after = 0; after <= 17; ++after) {
+                const std::string bytes =
+                    std::string(before, 'a') + mark.bytes + std::string(after, 'b');
+                const std::wstring text =
+                    std::wstring(before, L'a') + mark.text + std::wstring(after, L'b');
+                const bool marked =
+                    std::wstring_view(mark.text).find(L'\uFFFD') != std::wstring_view::npos;
+                EXPECT_EQ(text::FromUtf8(bytes), text) << before << "+" << after;
+                EXPECT_EQ(text::IsValidUtf8(bytes), !marked) << before << "+" << after;
+                ExpectCopied(bytes, !marked);
+            }
+        }
+    }
+}
+
 // ASCII goes sixteen bytes at a time: a character of any other kind, or a broken byte, at
 // any place in or after such a run decodes (and checks) as it does alone.
 TEST(TextTest, DecodesTheSameWhereverARunOfAsciiEnds) {

@@ -320,5 +320,49 @@ TEST(ListCtrl, AMillionRows) {
     EXPECT_EQ(dialog.log.back(), "999999: 0->3");
 }
 
+TEST(ListCtrl, UndecodedTextReadsAsItsDecodedText) {
+    // Text handed over as UTF-8 and not yet read is stored straight from its bytes; the
+    // list must show what the decoded text through LPCTSTR shows, up to a NUL included.
+    std::vector<std::string> texts = {
+        "",
+        "plain ASCII \x7f",
+        "Caf\xc3\xa9 \xe6\x98\xa0\xe7\x94\xbb \xf0\x9f\x8e\xac",
+        std::string("before\0after", 12),
+        std::string("\0", 1),
+        // Invalid: a stray continuation, an overlong form, a cut sequence, a surrogate,
+        // past U+10FFFF, bytes that start nothing.
+        "a\x80z",
+        "\xc0\x80",
+        "\xe6\x98",
+        "x\xed\xa0\x80y",
+        "\xf4\x90\x80\x80",
+        "\xfe\xff",
+        std::string(600, 'x') + "\xc3\xbc" + std::string(600, '\xe6'),
+    };
+    // One character that is not ASCII at every place of a run of sixteen, and among the
+    // last sixteen bytes.
+    for (const char* odd : {"\xc3\xa9", "\xf0\x9f\x8e\xac", "\xff"}) {
+        for (std::size_t before = 0; before <= 17; ++before)
+            texts.push_back(std::string(before, 'a') + odd + std::string(20, 'b'));
+        for (std::size_t after = 0; after <= 17; ++after)
+            texts.push_back(std::string(18, 'a') + odd + std::string(after, 'b'));
+    }
+    CListCtrl list;
+    list.InsertColumn(0, L"Title", LVCFMT_LEFT, 155, -1);
+    for (const std::string& bytes : texts) {
+        CString pending;
+        pending.SetUtf8(bytes);
+        // Inserted at the top, so every row but the first moves down.
+        list.InsertItem(0, pending);
+    }
+    const int count = list.GetItemCount();
+    ASSERT_EQ(count, static_cast<int>(texts.size()));
+    for (int i = 0; i < count; ++i) {
+        CString decoded;
+        decoded.SetUtf8(texts[static_cast<std::size_t>(count - 1 - i)]);
+        EXPECT_EQ(list.GetItemText(i, 0), static_cast<LPCTSTR>(decoded)) << i;
+    }
+}
+
 }  // namespace
 }  // namespace controls_test

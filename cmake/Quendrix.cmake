@@ -114,3 +114,24 @@ function(quendrix_engine_modules program)
         add_dependencies(${program} ${modules})
     endif()
 endfunction()
+
+# The SONAME of the library `file` into `var`: a library opened late is opened by the name
+# the build linked against, so the same ABI is loaded.
+function(quendrix_soname var file)
+    execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${file} OUTPUT_VARIABLE headers
+                    RESULT_VARIABLE read)
+    if(NOT read EQUAL 0 OR NOT headers MATCHES "SONAME +([^ \n]+)")
+        message(FATAL_ERROR "cannot read the SONAME of ${file}")
+    endif()
+    set(${var} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+
+# An interface target for a library opened late (diag::LateLibrary): its headers, and its
+# SONAME as the macro `define`; nothing is linked.
+function(quendrix_late_library target file define)
+    quendrix_soname(soname ${file})
+    add_library(${target} INTERFACE IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES
+        INTERFACE_COMPILE_DEFINITIONS "${define}=\"${soname}\""
+        INTERFACE_INCLUDE_DIRECTORIES "${ARGN}")
+endfunction()

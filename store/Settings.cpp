@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/diagnostics/LateLibrary.h"
 #include "platform/diagnostics/Log.h"
 #include "platform/diagnostics/ReadAll.h"
 #include "platform/diagnostics/UserFolders.h"
@@ -18,6 +19,33 @@
 
 namespace store {
 namespace {
+
+// libinih, opened the first time a settings file is read: most starts have none.
+struct IniLibrary {
+    decltype(&::ini_parse_string) parseString = nullptr;
+    decltype(&::ini_allow_multiline) allowMultiline = nullptr;
+    decltype(&::ini_allow_inline_comments) allowInlineComments = nullptr;
+    decltype(&::ini_use_stack) useStack = nullptr;
+    decltype(&::ini_allow_realloc) allowRealloc = nullptr;
+    decltype(&::ini_max_line) maxLine = nullptr;
+    std::string whyNot;  // empty when opened
+};
+
+const IniLibrary& Ini() {
+    static const IniLibrary ini = [] {
+        diag::LateLibrary library(QUENDRIX_LIBINIH_SONAME);
+        IniLibrary result;
+        library.Bind("ini_parse_string", result.parseString);
+        library.Bind("ini_allow_multiline", result.allowMultiline);
+        library.Bind("ini_allow_inline_comments", result.allowInlineComments);
+        library.Bind("ini_use_stack", result.useStack);
+        library.Bind("ini_allow_realloc", result.allowRealloc);
+        library.Bind("ini_max_line", result.maxLine);
+        result.whyNot = library.WhyNot();
+        return result;
+    }();
+    return ini;
+}
 
 bool SameKey(const char* a, const char* b) {
     return text::EqualsNoCase(a, b);
@@ -172,16 +200,22 @@ void Override(std::wstring& setting, const char* variable) {
 }  // namespace
 
 SettingsFile ParseSettingsText(std::string_view text) {
+    SettingsFile file;
+    const IniLibrary& ini = Ini();
+    if (!ini.whyNot.empty()) {
+        file.notes.push_back("could not be read: " + ini.whyNot);
+        file.unparsed = true;
+        return file;
+    }
     // A value is everything after the `=`: a password may hold `;`. A line too long is
     // refused with the whole text, never split into a second setting.
-    ini_allow_multiline = false;
-    ini_allow_inline_comments = false;
-    ini_use_stack = false;
-    ini_allow_realloc = true;
+    *ini.allowMultiline = false;
+    *ini.allowInlineComments = false;
+    *ini.useStack = false;
+    *ini.allowRealloc = true;
     // Longer than any line ReadConnectionSettings lets through, so none is ever split.
-    ini_max_line = static_cast<int>(kLongestLine) + 2;
+    *ini.maxLine = static_cast<int>(kLongestLine) + 2;
 
-    SettingsFile file;
     const std::string terminated(text.substr(0, text.find('\0')));
     file.overlongLine = OverlongLine(terminated);
     if (file.overlongLine != 0) {
@@ -189,7 +223,7 @@ SettingsFile ParseSettingsText(std::string_view text) {
                              std::to_string(kLongestLine) + " bytes; nothing of the file is used");
         return file;
     }
-    const int result = ini_parse_string(terminated.c_str(), OnSetting, &file);
+    const int result = ini.parseString(terminated.c_str(), OnSetting, &file);
     if (result > 0) {
         file.notes.push_back("line " + std::to_string(result) +
                              " is not a key = value line (later bad lines not counted)");
@@ -228,6 +262,8 @@ ConnectionSettings ReadConnectionSettings(std::wstring* refused) {
         if (file.overlongLine != 0) {
             why =
                 RefusedFile(path, L"line " + std::to_wstring(file.overlongLine) + L" is too long");
+        } else if (file.unparsed) {
+            why = RefusedFile(path, L"it could not be read");
         }
         if (file.server)
             settings.server = *file.server;

@@ -30,6 +30,8 @@ struct SettingsFile {
     std::vector<std::string> notes;
     // The first line longer than kLongestLine; then nothing else is read.
     std::size_t overlongLine = 0;
+    // The parser's library could not be opened: nothing of the file is read.
+    bool unparsed = false;
 };
 
 // Parses `key = value` lines (keys server, user, password; `;` or `#` starts a comment

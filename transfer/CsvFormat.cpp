@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/text/Utf8.h"
+#include "transfer/CsvLibrary.h"
 #include "transfer/Refusal.h"
 #include "transfer/SiteLayouts.h"
 
@@ -59,16 +60,16 @@ int NoSpace(unsigned char) {
 }
 
 struct ParserFree {
-    void operator()(csv_parser* parser) const { csv_free(parser); }
+    void operator()(csv_parser* parser) const { Csv().free(parser); }
 };
 
 class Reader {
   public:
     Reader(TextInput& input, const RowSink& sink) : m_input(input), m_sink(sink) {
-        if (csv_init(&m_parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
+        if (m_csv.init(&m_parser, CSV_STRICT | CSV_STRICT_FINI) != 0)
             throw Refusal(input.Name() + ": out of memory");
         m_owner.reset(&m_parser);
-        csv_set_space_func(&m_parser, NoSpace);
+        m_csv.setSpaceFunc(&m_parser, NoSpace);
     }
 
     void Run() {
@@ -86,7 +87,7 @@ class Reader {
                 Deliver();
             }
         }
-        if (csv_fini(&m_parser, OnField, OnRecord, &m_collected) != 0) {
+        if (m_csv.fini(&m_parser, OnField, OnRecord, &m_collected) != 0) {
             throw Refusal(m_input.Name() + ":" + std::to_string(m_collected.recordStart) +
                           ": a quoted field is never closed (its closing quote is missing)");
         }
@@ -115,9 +116,9 @@ class Reader {
         if (m_parser.pstate == kBetweenRecords)
             m_collected.recordStart = m_line;
         const std::size_t parsed =
-            csv_parse(&m_parser, piece.data(), piece.size(), OnField, OnRecord, &m_collected);
+            m_csv.parse(&m_parser, piece.data(), piece.size(), OnField, OnRecord, &m_collected);
         if (parsed != piece.size()) {
-            if (csv_error(&m_parser) == CSV_ENOMEM)
+            if (m_csv.error(&m_parser) == CSV_ENOMEM)
                 throw Refusal(m_input.Name() + ":" + std::to_string(m_line) + ": out of memory");
             throw Refusal(m_input.Name() + ":" + std::to_string(m_line) +
                           ": malformed CSV: a quote inside an unquoted field, or text after a "
@@ -149,6 +150,7 @@ class Reader {
         }
     }
 
+    const CsvLibrary& m_csv = Csv();
     TextInput& m_input;
     const RowSink& m_sink;
     csv_parser m_parser{};
@@ -166,13 +168,14 @@ void ReadCsv(TextInput& input, const RowSink& sink) {
 }
 
 void CsvWriter::Begin() {
+    Csv();  // a library that cannot be opened refuses the export before a byte is written
     std::fputs("title,description,hours,minutes,rating\r\n", m_out);
 }
 
 void CsvWriter::Quoted(std::string_view text) {
     m_quoted.resize(text.size() * 2 + 2);
     const std::size_t length =
-        csv_write(m_quoted.data(), m_quoted.size(), text.data(), text.size());
+        Csv().write(m_quoted.data(), m_quoted.size(), text.data(), text.size());
     m_line.append(m_quoted, 0, length);
 }
 

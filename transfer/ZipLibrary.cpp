@@ -1,26 +1,14 @@
 #include "transfer/ZipLibrary.h"
 
-#include <dlfcn.h>
-
 #include <string>
+#include <utility>
 
+#include "platform/diagnostics/LateLibrary.h"
 #include "platform/diagnostics/Log.h"
 #include "transfer/Refusal.h"
 
 namespace transfer {
 namespace {
-
-// The file name the build linked against (its SONAME), so the same ABI is loaded.
-constexpr const char* kLibrary = QUENDRIX_LIBZIP_SONAME;
-
-template <typename Function>
-void Bind(void* handle, const char* name, Function& function, std::string& missing) {
-    // dlsym answers an object pointer; POSIX guarantees it converts to a function pointer.
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast)
-    function = reinterpret_cast<Function>(::dlsym(handle, name));
-    if (function == nullptr)
-        missing += (missing.empty() ? "" : ", ") + std::string(name);
-}
 
 struct Loaded {
     ZipLibrary library;
@@ -28,32 +16,23 @@ struct Loaded {
 };
 
 Loaded Load() {
+    diag::LateLibrary library(QUENDRIX_LIBZIP_SONAME);
     Loaded loaded;
-    // Never closed: loaded once for the program's life.
-    void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        const char* reason = ::dlerror();
-        loaded.whyNot = std::string(kLibrary) +
-                        " could not be loaded: " + (reason != nullptr ? reason : "no reason given");
-        return loaded;
-    }
     ZipLibrary& zip = loaded.library;
-    std::string missing;
-    Bind(handle, "zip_open", zip.open, missing);
-    Bind(handle, "zip_discard", zip.discard, missing);
-    Bind(handle, "zip_get_num_entries", zip.getNumEntries, missing);
-    Bind(handle, "zip_get_name", zip.getName, missing);
-    Bind(handle, "zip_name_locate", zip.nameLocate, missing);
-    Bind(handle, "zip_fopen_index", zip.fopenIndex, missing);
-    Bind(handle, "zip_fread", zip.fread, missing);
-    Bind(handle, "zip_fclose", zip.fclose, missing);
-    Bind(handle, "zip_strerror", zip.strerror, missing);
-    Bind(handle, "zip_file_strerror", zip.fileStrerror, missing);
-    Bind(handle, "zip_error_init_with_code", zip.errorInitWithCode, missing);
-    Bind(handle, "zip_error_strerror", zip.errorStrerror, missing);
-    Bind(handle, "zip_error_fini", zip.errorFini, missing);
-    if (!missing.empty())
-        loaded.whyNot = std::string(kLibrary) + " lacks " + missing;
+    library.Bind("zip_open", zip.open);
+    library.Bind("zip_discard", zip.discard);
+    library.Bind("zip_get_num_entries", zip.getNumEntries);
+    library.Bind("zip_get_name", zip.getName);
+    library.Bind("zip_name_locate", zip.nameLocate);
+    library.Bind("zip_fopen_index", zip.fopenIndex);
+    library.Bind("zip_fread", zip.fread);
+    library.Bind("zip_fclose", zip.fclose);
+    library.Bind("zip_strerror", zip.strerror);
+    library.Bind("zip_file_strerror", zip.fileStrerror);
+    library.Bind("zip_error_init_with_code", zip.errorInitWithCode);
+    library.Bind("zip_error_strerror", zip.errorStrerror);
+    library.Bind("zip_error_fini", zip.errorFini);
+    loaded.whyNot = library.WhyNot();
     return loaded;
 }
 

@@ -16,13 +16,14 @@ foreach(file bin/quendrix libexec/quendrix/quendrix-web share/man/man1/quendrix.
     endif()
 endforeach()
 
-# What every start loads: nothing of PostgreSQL, ZIP archives or TLS, which load (the engine
-# module, libzip) only when a server is configured or an archive is read.
+# What every start loads: nothing of PostgreSQL, ZIP archives, TLS, CSV files or settings
+# files, which load (the engine module, libzip, libcsv, libinih) only when a server is
+# configured, an archive or CSV file is read or written, or a settings file is read.
 file(GET_RUNTIME_DEPENDENCIES EXECUTABLES ${PREFIX}/bin/quendrix
      RESOLVED_DEPENDENCIES_VAR loaded UNRESOLVED_DEPENDENCIES_VAR unresolved)
 foreach(library ${loaded} ${unresolved})
     get_filename_component(name ${library} NAME)
-    if(name MATCHES "^lib(pq|zip|crypto|ssl)\\.")
+    if(name MATCHES "^lib(pq|zip|crypto|ssl|csv|inih)\\.")
         message(FATAL_ERROR "the installed program loads ${name} at every start")
     endif()
 endforeach()

@@ -2,13 +2,14 @@
 
 #include <array>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/display/terminal/Curses.h"
 
 namespace display::terminal {
 namespace {
 
-constexpr int kRoles = static_cast<int>(Role::ScrollBar) + 1;
+constexpr int kRoles = Palette::kRoles;
 
 struct RoleLook {
     short fg, bg;        // colours
@@ -44,8 +45,8 @@ const std::array<RoleLook, kRoles> kLooks{{
     /* ScrollBar     */ {COLOR_BLUE, COLOR_CYAN, A_NORMAL, COLOR_WHITE, COLOR_BLUE, A_NORMAL},
 }};
 
-short PairOf(int role, bool selected) {
-    return static_cast<short>(1 + role + (selected ? kRoles : 0));
+std::size_t SlotOf(int role, bool selected) {
+    return static_cast<std::size_t>(role) + (selected ? static_cast<std::size_t>(kRoles) : 0U);
 }
 
 }  // namespace
@@ -60,10 +61,24 @@ void Palette::SetUp(bool colour) {
     m_colour = colour && start_color() == OK && COLORS >= 8 && COLOR_PAIRS > 2 * kRoles;
     if (!m_colour)
         return;
+    // Looks with the same two colours share a pair: curses then sends no colour change
+    // between them, where a change would only repeat the colours already set.
+    std::array<std::pair<short, short>, Palette::kSlots> defined{};
+    short count = 0;
     for (int role = 0; role < kRoles; ++role) {
         const RoleLook& look = kLooks[static_cast<std::size_t>(role)];
-        init_pair(PairOf(role, false), look.fg, look.bg);
-        init_pair(PairOf(role, true), look.selFg, look.selBg);
+        for (const bool selected : {false, true}) {
+            const std::pair<short, short> colours =
+                selected ? std::pair{look.selFg, look.selBg} : std::pair{look.fg, look.bg};
+            short pair = 0;
+            while (pair < count && defined[static_cast<std::size_t>(pair)] != colours)
+                ++pair;
+            if (pair == count) {
+                defined[static_cast<std::size_t>(count++)] = colours;
+                init_pair(static_cast<short>(pair + 1), colours.first, colours.second);
+            }
+            m_pairs[SlotOf(role, selected)] = static_cast<short>(pair + 1);
+        }
     }
 }
 
@@ -76,7 +91,7 @@ Look Palette::For(const Style& style) const {
     attr_t attrs = 0;
     if (m_colour) {
         attrs = look.colourAttrs;
-        result.pair = PairOf(role, style.selected);
+        result.pair = m_pairs[SlotOf(role, style.selected)];
     } else {
         attrs = look.monoAttrs;
         if (style.selected)

@@ -3,6 +3,8 @@
 // readable monochrome look (reverse, bold, underline, dim) where it has none or the user
 // asked for none (NO_COLOR).
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/display/Display.h"
@@ -16,6 +18,9 @@ struct Look {
 
 class Palette {
   public:
+    static constexpr int kRoles = static_cast<int>(Role::ScrollBar) + 1;
+    static constexpr std::size_t kSlots = 2 * static_cast<std::size_t>(kRoles);
+
     // Must run inside curses; defines the colour pairs when `colour` is true.
     void SetUp(bool colour);
     bool Colour() const { return m_colour; }
@@ -23,6 +28,8 @@ class Palette {
 
   private:
     bool m_colour = false;
+    // The pair of each role, unselected then selected (SetUp fills it).
+    std::array<short, kSlots> m_pairs{};
 };
 
 // NO_COLOR set to a value (not empty), or a terminal without colours, gives the

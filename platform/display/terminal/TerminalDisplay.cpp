@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,24 @@ void TerminalDisplay::Present(const Frame& frame) {
 }
 
 void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
+    // Plain ASCII cells go to curses in runs, one call per run instead of one per cell;
+    // every other cell is placed on its own, at its own column.
+    constexpr int kRunMax = 256;
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-member-init): setcchar fills each cell used
+    std::array<cchar_t, kRunMax> run;
+    int runStart = 0;
+    int runLength = 0;
+    const auto flush = [&] {
+        if (runLength == 0)
+            return;
+        ::mvwadd_wchnstr(stdscr, y, runStart, run.data(), runLength);
+        // Where a cell-by-cell placing leaves the cursor: the hidden cursor rests there.
+        ::wmove(stdscr, y, runStart + runLength - 1);
+        runLength = 0;
+    };
+    bool haveLook = false;
+    Style lastStyle;
+    Look lastLook;
     bool covered = false;  // the cell is the right half of a wide character
     for (int x = 0; x < width; ++x) {
         const Cell& cell = frame.At(x, y);
@@ -264,6 +283,22 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
             continue;
         }
         covered = false;
+        if (cell.ch >= U' ' && cell.ch < 0x7F && cell.MarkCount() == 0) {
+            if (!haveLook || !(cell.style == lastStyle)) {
+                lastStyle = cell.style;
+                lastLook = m_palette.For(lastStyle);
+                haveLook = true;
+            }
+            if (runLength == kRunMax)
+                flush();
+            if (runLength == 0)
+                runStart = x;
+            const wchar_t text[2] = {static_cast<wchar_t>(cell.ch), L'\0'};
+            ::setcchar(&run[static_cast<std::size_t>(runLength++)], text,
+                       static_cast<attr_t>(lastLook.attributes), lastLook.pair, nullptr);
+            continue;
+        }
+        flush();
         Style style = cell.style;
         // Format characters never reach the terminal, whichever way they came.
         char32_t c = cell.ch == 0 || text::IsFormatCharacter(cell.ch) ? U' ' : cell.ch;
@@ -320,6 +355,7 @@ void TerminalDisplay::DrawRow(const Frame& frame, int y, int width) {
             ::mvwadd_wchnstr(stdscr, y, x + 1, &out, 1);
         }
     }
+    flush();
 }
 
 std::chrono::milliseconds TerminalDisplay::Now() const {

@@ -166,6 +166,17 @@ TEST_F(TerminalDisplayTest, RingsTheBellAndFollowsResizes) {
     EXPECT_TRUE(session->WaitForText("size: 60x20")) << session->Text();
     EXPECT_TRUE(session->WaitUntil([&] { return session->Row(19) == "q quit"; }))
         << session->Text();
+
+    // Wider than one run of plain cells.
+    session->Resize(300, 30);
+    EXPECT_TRUE(session->WaitForText("size: 300x30")) << session->Text();
+    std::string ruler;
+    for (int i = 0; i + 4 < 300; ++i)
+        ruler += static_cast<char>('0' + i % 10);
+    ruler += "\u65e5e\u0301";
+    EXPECT_EQ(session->Row(7), ruler);
+    EXPECT_EQ(session->Cell(296, 7).width, 2);
+    EXPECT_EQ(session->Cell(298, 7).text, "e\u0301");
 }
 
 TEST_F(TerminalDisplayTest, PutsTheTerminalBackAtANormalEnd) {

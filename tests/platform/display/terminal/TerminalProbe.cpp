@@ -75,6 +75,14 @@ Frame Draw(display::Size size, const std::string& last, int events) {
     Put(frame, 0, 5, "size: " + std::to_string(size.width) + "x" + std::to_string(size.height),
         Style{Role::Window});
     Put(frame, 0, 6, "events: " + std::to_string(events), Style{Role::Window});
+    // A ruler across the whole width, a wide character and a mark near its end: long plain
+    // runs must land where they belong around the cells placed one by one.
+    std::u32string ruler;
+    for (int i = 0; i + 4 < size.width; ++i)
+        ruler += static_cast<char32_t>(U'0' + i % 10);
+    ruler += U"\u65e5e";
+    const int end = Put(frame, 0, 7, ruler, Style{Role::Window});
+    frame.At(end - 1, 7).AddMark(U'\u0301');
     Put(frame, 0, size.height - 1, "q quit", Style{Role::StatusBar});
     frame.cursorVisible = true;
     frame.cursorX = 2;

@@ -39,7 +39,6 @@ Every goal prints a verdict; a missed one makes the exit status 1.
 import argparse
 import base64
 import fcntl
-import http.client
 import json
 import os
 import pty
@@ -59,6 +58,10 @@ import time
 
 import pyte
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                                "tests", "support"))
+from web_session import pair  # noqa: E402
+
 
 def start_server(binary, env, extra=()):
     proc = subprocess.Popen([binary, "--web=127.0.0.1:0", *extra], env=env,
@@ -68,20 +71,6 @@ def start_server(binary, env, extra=()):
         if m:
             return proc, int(m.group(1)), pair(int(m.group(1)), m.group(2))
     raise SystemExit("the server printed no address")
-
-
-def pair(port, token):
-    """The cookie the server gives the page for the address's token, as a browser pairs."""
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-    connection.request("GET", "/?t=" + token)
-    response = connection.getresponse()
-    response.read()
-    cookies = [value.split(";", 1)[0] for name, value in response.getheaders()
-               if name.lower() == "set-cookie"]
-    connection.close()
-    if not cookies:
-        raise SystemExit("the server set no cookie for the token")
-    return "; ".join(cookies)
 
 
 class Client:

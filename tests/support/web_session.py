@@ -21,6 +21,21 @@ class Refused(Exception):
     """The server did not serve as a page expects."""
 
 
+def pair(port, token):
+    """The cookie the server on `port` gives a page for its address's token, as a browser
+    pairs: the page's own road in."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=WAIT)
+    connection.request("GET", "/?t=" + token)
+    response = connection.getresponse()
+    response.read()
+    cookies = [value.split(";", 1)[0] for name, value in response.getheaders()
+               if name.lower() == "set-cookie"]
+    connection.close()
+    if not cookies:
+        raise Refused("the server set no cookie for the token")
+    return "; ".join(cookies)
+
+
 class Direct:
     """A PostgreSQL server of the test setup itself (past any pooler), read through psql:
     the one at `server`, else tools/with-postgres's."""
@@ -74,17 +89,7 @@ class WebServer:
                 break
         else:
             raise Refused("the server printed no address: " + self.proc.stderr.read())
-        # The page's own road in: the token for the cookie the server sets.
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=WAIT)
-        connection.request("GET", "/?t=" + token)
-        response = connection.getresponse()
-        response.read()
-        cookies = [value.split(";", 1)[0] for name, value in response.getheaders()
-                   if name.lower() == "set-cookie"]
-        connection.close()
-        if not cookies:
-            raise Refused("the server set no cookie")
-        self.cookie = "; ".join(cookies)
+        self.cookie = pair(self.port, token)
         self.origin = "http://127.0.0.1:%d" % self.port
 
     def stop(self):

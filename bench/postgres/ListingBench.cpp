@@ -25,6 +25,7 @@
 
 #include <libpq-fe.h>
 
+#include "bench/Spread.h"
 #include "platform/ado/Ado.h"
 #include "platform/ado/EngineChoice.h"
 #include "platform/com/Bstr.h"
@@ -369,10 +370,6 @@ int main(int argc, char** argv) {
                 runs[v].push_back(m);
             }
         }
-        const auto median = [](std::vector<double> values) {
-            std::sort(values.begin(), values.end());
-            return values[values.size() / 2];
-        };
         std::printf(
             "%ld movies (%d rounds in turns; medians of time, this side's processor "
             "time, times it blocked, peak resident memory)\n",
@@ -386,18 +383,18 @@ int main(int argc, char** argv) {
                 peak.push_back(m.peakMiB);
             }
             std::printf("  %-18s %8.3f s  cpu %6.3f s  blocked %7.0f  %8.1f MiB\n",
-                        variants[v].c_str(), median(seconds), median(cpu), median(waits),
-                        median(peak));
+                        variants[v].c_str(), bench::Median(seconds), bench::Median(cpu),
+                        bench::Median(waits), bench::Median(peak));
         }
         const auto line = [&](const char* what, std::size_t a, std::size_t b, double goal) {
             std::vector<double> r;
             for (int round = 0; round < kRounds; ++round)
                 r.push_back(runs[a][round].seconds / runs[b][round].seconds);
-            std::sort(r.begin(), r.end());
-            std::printf("  %-38s min/median/max %5.2f %5.2f %5.2f", what, r.front(),
-                        r[r.size() / 2], r.back());
+            const bench::Spread spread = bench::SpreadOf(r);
+            std::printf("  %-38s min/median/max %5.2f %5.2f %5.2f", what, spread.min, spread.median,
+                        spread.max);
             if (goal > 0) {
-                const bool met = r[r.size() / 2] <= goal;
+                const bool met = spread.median <= goal;
                 missed = missed || !met;
                 std::printf("  goal <= %.1f %s", goal, met ? "met" : "MISSED");
             }

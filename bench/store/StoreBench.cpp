@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Spread.h"
 #include "bench/store/MovieTable.h"
 #include "bench/store/PrivateMemory.h"
 #include "platform/ado/Ado.h"
@@ -31,6 +32,9 @@
 #include "tests/support/ChildProcess.h"
 
 namespace {
+
+using bench::Spread;
+using bench::SpreadOf;
 
 const std::filesystem::path kCache = QUENDRIX_BENCH_CACHE;
 
@@ -155,17 +159,6 @@ Run Measure(const std::string& program, const std::vector<std::string>& args,
         std::exit(1);
     }
     return run;
-}
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
 }
 
 // One comparison's pairs: side a then side b, `pairs` times.

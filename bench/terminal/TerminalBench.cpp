@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/Spread.h"
 #include "tests/e2e/Keys.h"
 #include "tests/e2e/TerminalSession.h"
 #include "tests/support/ChildProcess.h"
@@ -35,6 +36,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 using namespace std::chrono_literals;
+using bench::Spread;
+using bench::SpreadOf;
 
 std::string Title(long i) {
     char buffer[32];
@@ -172,17 +175,6 @@ double TimeCommand(const std::vector<std::string>& args) {
     if (result.status < 0)
         throw std::runtime_error("cannot run " + args[0]);
     return Ms(Clock::now() - start).count();
-}
-
-struct Spread {
-    double min = 0, median = 0, max = 0;
-};
-
-Spread SpreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {values.front(), median, values.back()};
 }
 
 bool g_missed = false;

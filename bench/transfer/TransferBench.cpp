@@ -22,10 +22,12 @@
 #include <string>
 #include <vector>
 
+#include "bench/Spread.h"
 #include "tests/support/ChildProcess.h"
 
 namespace {
 namespace fs = std::filesystem;
+using bench::Median;
 
 const char kCreate[] =
     "CREATE TABLE Video (sTitle varchar(255), sDesc text, nHour int, nMinute int, fRating "
@@ -94,11 +96,6 @@ Pairs InTurns(const std::function<void(int)>& fresh, const std::function<Measure
     return pairs;
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 void Report(const char* what, long rows, const char* ours, const Pairs& pairs, Measure small,
             const char* theirs, double goal) {
     std::vector<double> ratios, mine, tool, minePeak, toolPeak;
@@ -109,15 +106,14 @@ void Report(const char* what, long rows, const char* ours, const Pairs& pairs, M
         minePeak.push_back(pairs.mine[i].peakKb / 1024.0);
         toolPeak.push_back(pairs.tool[i].peakKb / 1024.0);
     }
-    std::sort(ratios.begin(), ratios.end());
-    const double median = Median(ratios);
-    const bool met = median <= goal;
+    const bench::Spread ratio = bench::SpreadOf(ratios);
+    const bool met = ratio.median <= goal;
     g_missed = g_missed || !met;
     std::printf(
         "%-7s %8ld rows  %-16s %7.2f s %7.1f MB (%ld rows: %.1f MB)  |  %-22s %7.2f s "
         "%7.1f MB  |  ratio min/median/max %.2f %.2f %.2f, goal <= %.1f %s\n",
         what, rows, ours, Median(mine), Median(minePeak), rows / 10, small.peakKb / 1024.0, theirs,
-        Median(tool), Median(toolPeak), ratios.front(), median, ratios.back(), goal,
+        Median(tool), Median(toolPeak), ratio.min, ratio.median, ratio.max, goal,
         met ? "met" : "MISSED");
     std::fflush(stdout);
 }

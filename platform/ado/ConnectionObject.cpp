@@ -29,6 +29,11 @@ std::string ShownServer(std::wstring_view server) {
     }
     return text::ToPrintable(text::ToUtf8(server));
 }
+
+HRESULT ClosedFailure(const char* call) {
+    return ComponentFailure(call, ADO_E_OBJECTCLOSED,
+                            "operation is not allowed when the connection is closed");
+}
 }  // namespace
 
 HRESULT ConnectionObject::Create(IUnknown** created) {
@@ -94,10 +99,8 @@ void ConnectionObject::CloseSession() {
 
 HRESULT ConnectionObject::Close() {
     com::ClearErrorInfo();
-    if (!m_session) {
-        return ComponentFailure("Connection.Close", ADO_E_OBJECTCLOSED,
-                                "operation is not allowed when the connection is closed");
-    }
+    if (!m_session)
+        return ClosedFailure("Connection.Close");
     CloseSession();
     return S_OK;
 }
@@ -112,10 +115,8 @@ HRESULT ConnectionObject::get_State(LONG* state) {
 
 HRESULT ConnectionObject::BeginTrans(LONG* level) {
     com::ClearErrorInfo();
-    if (!m_session) {
-        return ComponentFailure("Connection.BeginTrans", ADO_E_OBJECTCLOSED,
-                                "operation is not allowed when the connection is closed");
-    }
+    if (!m_session)
+        return ClosedFailure("Connection.BeginTrans");
     if (m_inTransaction) {
         return ComponentFailure("Connection.BeginTrans", XACT_E_XTIONEXISTS,
                                 "a transaction is already open on this connection");
@@ -139,10 +140,8 @@ HRESULT ConnectionObject::RollbackTrans() {
 // Whatever the engine answers, the transaction is over: a failed commit has rolled back.
 HRESULT ConnectionObject::EndTransaction(const char* call, bool commit) {
     com::ClearErrorInfo();
-    if (!m_session) {
-        return ComponentFailure(call, ADO_E_OBJECTCLOSED,
-                                "operation is not allowed when the connection is closed");
-    }
+    if (!m_session)
+        return ClosedFailure(call);
     if (!m_inTransaction)
         return ComponentFailure(call, XACT_E_NOTRANSACTION,
                                 "no transaction is open on this connection");
@@ -164,10 +163,8 @@ bool IsPlainName(std::wstring_view name) {
 HRESULT ConnectionObject::AddRows(BSTR table, BSTR columns, const VARIANT* values, LONG rowCount) {
     const char* call = "Connection.AddRows";
     com::ClearErrorInfo();
-    if (!m_session) {
-        return ComponentFailure(call, ADO_E_OBJECTCLOSED,
-                                "operation is not allowed when the connection is closed");
-    }
+    if (!m_session)
+        return ClosedFailure(call);
     if (!m_inTransaction)
         return ComponentFailure(call, XACT_E_NOTRANSACTION,
                                 "rows are added in bulk only inside a transaction");

@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "tests/e2e/ProgramInTerminal.h"
+#include "tests/support/FileText.h"
 
 namespace e2e {
 namespace {
@@ -23,13 +23,6 @@ std::string Screen(const TerminalSession& s) {
                 ? std::to_string(s.Cursor().first) + "," + std::to_string(s.Cursor().second)
                 : "hidden";
     return text + "\n";
-}
-
-std::string Read(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 struct Page {
@@ -59,7 +52,7 @@ TEST_F(GoldenScreenTest, EveryPageShowsAsItsGoldenScreen) {
             std::ofstream(file) << shown;
             continue;
         }
-        EXPECT_EQ(shown, Read(file))
+        EXPECT_EQ(shown, testing_support::FileText(file))
             << "the screen differs from " << file << " (QUENDRIX_UPDATE_GOLDEN=1 rewrites it)";
     }
     EXPECT_EQ(Quit(s), "exit 0");

@@ -9,22 +9,15 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace testing_support {
 namespace {
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(ChildProcessTest, AStartedChildKeepsItsPipesUntilItIsWaitedFor) {
     Child child({"sh", "-c", "echo ready; read answer; echo \"got $answer\"; echo late >&2"});
@@ -68,9 +61,9 @@ TEST(ChildProcessTest, OutputAndErrorsGoToTheirFilesAndInputComesFromOne) {
         const ChildResult result = RunChild({"sh", "-c", "cat; echo error >&2"}, options);
         EXPECT_TRUE(result.Succeeded()) << result.Describe();
         EXPECT_EQ(result.output, "") << "output in a file is not read back";
-        EXPECT_EQ(Contents(out), c.expectedOut);
+        EXPECT_EQ(FileText(out), c.expectedOut);
         if (c.separate) {
-            EXPECT_EQ(Contents(err), "error\n");
+            EXPECT_EQ(FileText(err), "error\n");
         }
     }
 }

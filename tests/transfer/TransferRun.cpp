@@ -2,17 +2,15 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/FileText.h"
 
 namespace transfer_test {
 
 std::string ReadFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return testing_support::FileText(file);
 }
 
 void WriteFile(const std::filesystem::path& file, const std::string& text) {

@@ -10,24 +10,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/diagnostics/Log.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Variable.h"
 
 namespace {
-
-std::string ReadAll(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 unsigned Mode(const std::filesystem::path& path) {
     struct stat info {};
@@ -50,7 +43,7 @@ TEST_F(LogFileTest, PrivateFolderAndFile) {
     diag::Write("test", "first entry");
     EXPECT_EQ(Mode(Log().parent_path()), 0700u);
     EXPECT_EQ(Mode(Log()), 0600u);
-    EXPECT_NE(ReadAll(Log()).find("test: first entry"), std::string::npos);
+    EXPECT_NE(testing_support::FileText(Log()).find("test: first entry"), std::string::npos);
 
     std::filesystem::permissions(Log(), std::filesystem::perms(0644));
     diag::Write("test", "second entry");
@@ -63,7 +56,7 @@ TEST_F(LogFileTest, APlantedLinkIsNotFollowed) {
     std::ofstream(victim) << "theirs\n";
     std::filesystem::create_symlink(victim, Log());
     diag::Write("test", "through the link");
-    EXPECT_EQ(ReadAll(victim), "theirs\n");
+    EXPECT_EQ(testing_support::FileText(victim), "theirs\n");
 }
 
 // Nothing reads the FIFO: opening it to write would wait for a reader for ever.
@@ -97,14 +90,14 @@ TEST_F(LogFileTest, RotatesAtTheLimitKeepingOneOlderFile) {
     EXPECT_LE(std::filesystem::file_size(older), diag::kLogLimitBytes);
     EXPECT_FALSE(std::filesystem::exists(Log().string() + ".2"));
     EXPECT_EQ(Mode(older), 0600u);
-    EXPECT_NE(ReadAll(Log()).find("test: 2499x"), std::string::npos);
+    EXPECT_NE(testing_support::FileText(Log()).find("test: 2499x"), std::string::npos);
 }
 
 TEST_F(LogFileTest, ARunOfOneEntryIsWrittenOnceWithItsCount) {
     for (int i = 0; i < 100000; ++i)
         diag::Write("server", "the same notice");
     diag::Write("test", "something else");
-    const std::string all = ReadAll(Log());
+    const std::string all = testing_support::FileText(Log());
     EXPECT_LT(all.size(), 400u) << all;
     EXPECT_NE(all.find("server: the same notice\n"), std::string::npos) << all;
     EXPECT_NE(all.find("the entry above came 99999 more times\n"), std::string::npos) << all;

@@ -7,20 +7,13 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "platform/display/web/server/PairingCodes.h"
+#include "tests/support/FileText.h"
 #include "tests/support/TempDir.h"
 
 namespace web {
 namespace {
-
-std::string Contents(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 class DevicesTest : public ::testing::Test {
   protected:
@@ -39,7 +32,8 @@ TEST_F(DevicesTest, CredentialsAreCheckedAndRevokedAcrossInstances) {
     struct stat st {};
     ASSERT_EQ(::stat(m_file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600);
-    EXPECT_EQ(Contents(m_file).find(credential->substr(id.size() + 1)), std::string::npos);
+    EXPECT_EQ(testing_support::FileText(m_file).find(credential->substr(id.size() + 1)),
+              std::string::npos);
 
     // Forged or damaged credentials of that device, or of none.
     std::string otherSecret = *credential;
@@ -81,7 +75,7 @@ TEST_F(DevicesTest, ExpiredAndForeignLinesAreDropped) {
     EXPECT_FALSE(devices.Paired("0000000a"));
     // The next change writes the file without the expired device.
     ASSERT_TRUE(devices.Pair("new", why)) << why;
-    EXPECT_EQ(Contents(m_file).find("0000000a"), std::string::npos);
+    EXPECT_EQ(testing_support::FileText(m_file).find("0000000a"), std::string::npos);
 }
 
 TEST_F(DevicesTest, AFileThatIsNoRegularFileIsRefused) {

@@ -93,8 +93,7 @@ TEST_P(InterruptTest, AnImportStoppedMidwayLeavesTheCatalogueUnchanged) {
         QUENDRIX_REQUIRE_PG();
         schema = std::make_unique<pg_test::TestSchema>();
         quendrix = Program(dir.Path(), text::ToUtf8(pg_test::Server()));
-        quendrix.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-        quendrix.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        transfer_test::SignIn(quendrix);
         // Other tests write to the same server at the same time: the import's own backend
         // is told apart by its application name.
         quendrix.Set("PGAPPNAME", kImportName);
@@ -209,8 +208,7 @@ TEST_P(WaitInterruptTest, AStopCancelsAStatementThatWaitsOnALock) {
     testing_support::TempDir dir;
     pg_test::TestSchema schema;
     Program onServer(dir.Path(), text::ToUtf8(pg_test::Server()));
-    onServer.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-    onServer.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+    transfer_test::SignIn(onServer);
     onServer.Set("PGAPPNAME", appName);
     transfer_test::WriteFile(dir.Path() / "two.csv",
                              "title,description,hours,minutes,rating\nKept,,1,2,3\nAlso,,4,5,6\n");
@@ -232,8 +230,7 @@ TEST_P(WaitInterruptTest, AStopCancelsAStatementThatWaitsOnALock) {
     } else if (command == "export") {
         pid = onServer.Start({"export", (dir.Path() / "out.csv").string()});
     } else {
-        local.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-        local.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        transfer_test::SignIn(local);
         local.Set("PGAPPNAME", appName);
         pid = local.Start({"copy", "--append", "--to=" + text::ToUtf8(pg_test::Server())});
     }

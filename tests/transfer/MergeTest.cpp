@@ -109,12 +109,7 @@ struct Engine {
 class MergeTest : public testing::TestWithParam<Engine> {
   protected:
     Program Catalogue(const std::filesystem::path& home) const {
-        if (!GetParam().postgres)
-            return Program(home);
-        Program program(home, text::ToUtf8(pg_test::Server()));
-        program.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-        program.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
-        return program;
+        return transfer_test::Catalogue(home, GetParam().postgres);
     }
 };
 

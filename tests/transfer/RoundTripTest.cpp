@@ -67,12 +67,7 @@ class RoundTripTest : public ::testing::TestWithParam<Target> {
 
     // The empty catalogue the export goes into.
     Program Empty(const std::filesystem::path& home) const {
-        if (!GetParam().postgres)
-            return Program(home);
-        Program program(home, text::ToUtf8(pg_test::Server()));
-        program.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-        program.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
-        return program;
+        return transfer_test::Catalogue(home, GetParam().postgres);
     }
 
     testing_support::TempDir m_sourceDir;
@@ -110,8 +105,7 @@ TEST_P(RoundTripTest, CopyMovesTheWholeCatalogueAndRefusesAFullTarget) {
     const std::string to = GetParam().postgres ? text::ToUtf8(pg_test::Server())
                                                : "sqlite:" + (m_targetDir.Path() / "db").string();
     if (GetParam().postgres) {
-        m_source.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-        m_source.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+        transfer_test::SignIn(m_source);
     }
     auto run = m_source({"copy", "--to=" + to});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -179,8 +173,7 @@ TEST(ServerImportTest, ARowTheServerRefusesLeavesTheCatalogueUnchanged) {
                     "INTO Video VALUES ('Kept', '', 1, 2, 3)"));
     testing_support::TempDir home;
     Program quendrix(home.Path(), text::ToUtf8(pg_test::Server()));
-    quendrix.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
-    quendrix.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+    transfer_test::SignIn(quendrix);
     std::string csv = "title,description,hours,minutes,rating\n";
     for (int i = 0; i < 2000; ++i)
         csv += i == 700 ? "Refused,,1,2,3\n" : "Movie " + std::to_string(i) + ",,1,2,3\n";

@@ -5,9 +5,24 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/text/Utf8.h"
+#include "tests/platform/ado/postgres/PgTestServer.h"
 #include "tests/support/FileText.h"
 
 namespace transfer_test {
+
+void SignIn(Program& program) {
+    program.Set("QUENDRIX_USER", text::ToUtf8(pg_test::User()));
+    program.Set("QUENDRIX_PASSWORD", text::ToUtf8(pg_test::Password()));
+}
+
+Program Catalogue(const std::filesystem::path& home, bool postgres) {
+    if (!postgres)
+        return Program(home);
+    Program program(home, text::ToUtf8(pg_test::Server()));
+    SignIn(program);
+    return program;
+}
 
 std::string ReadFile(const std::filesystem::path& file) {
     return testing_support::FileText(file);

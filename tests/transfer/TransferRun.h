@@ -44,6 +44,11 @@ class Program {
     mutable std::map<pid_t, testing_support::Child> m_started;
 };
 
+// Gives `program` the test server's login, for a catalogue on that server.
+void SignIn(Program& program);
+// A program on the test server's catalogue, or on the SQLite catalogue in `home`.
+Program Catalogue(const std::filesystem::path& home, bool postgres);
+
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 
